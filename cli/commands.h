@@ -1,0 +1,56 @@
+// The commands of kelvaro-cli. Each command reads its arguments (without the
+// program and command names) and its streams, and returns the exit status.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+#include "options.h"
+
+namespace kelvaro::cli {
+
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILED = 1;  // some input had no answer
+inline constexpr int EXIT_USAGE = 2;   // the command line or an input was malformed
+
+struct CommandIO {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using CommandFn = int (*)(std::span<const std::string_view> args, CommandIO io);
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    CommandFn run;
+};
+
+int run_scramble(std::span<const std::string_view> args, CommandIO io);
+int run_tables(std::span<const std::string_view> args, CommandIO io);
+int run_solve(std::span<const std::string_view> args, CommandIO io);
+int run_pattern(std::span<const std::string_view> args, CommandIO io);
+int run_random(std::span<const std::string_view> args, CommandIO io);
+int run_bench(std::span<const std::string_view> args, CommandIO io);
+
+[[nodiscard]] std::span<const Command> commands();
+
+// Runs the whole command line (without the program name).
+int run_cli(std::span<const std::string_view> args, CommandIO io);
+
+// Prints "error: MESSAGE" and a pointer to the command's help; returns EXIT_USAGE.
+int usage_error(CommandIO io, std::string_view command, std::string_view message);
+
+// Parses `args` for `command`. Prints the help text (usage line, summary and
+// options) and returns EXIT_OK for --help, or reports a usage error and
+// returns EXIT_USAGE; returns nothing when the command should go on.
+[[nodiscard]] std::optional<int> parse_command_line(std::span<const std::string_view> args,
+                                                    std::span<const OptionSpec> specs,
+                                                    std::string_view command,
+                                                    std::string_view usage,
+                                                    std::string_view description, CommandIO io,
+                                                    ParsedArgs& parsed);
+
+}  // namespace kelvaro::cli
