@@ -73,7 +73,7 @@ enum VerifyCode : int {
     VERIFY_PARITY = -6,         // edge and corner permutation parities differ
 };
 
-// ---- Part: cube operations (cubiecube.cpp) ----
+// ---- Cube operations (cubiecube.cpp) ----
 
 [[nodiscard]] cubiecube_t get_cubiecube();  // the identity cube
 // The six basic move cubes, indexed by face.
