@@ -1,0 +1,45 @@
+// The solve action: hands a facelet string to the solver and puts its answer,
+// or "No solution!", into the editor's fixed-size solution text buffer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvaro {
+
+// The solution line: a NUL-terminated text of at most 511 characters.
+inline constexpr std::size_t SOLUTION_TEXT_SIZE = 512;
+using SolutionText = std::array<char, SOLUTION_TEXT_SIZE>;
+
+// Fixed solver arguments of the window: limits so high that they never stop
+// a search, and the phase separator switched on.
+inline constexpr int32_t SOLVE_MAX_LENGTH = 6767;
+inline constexpr int32_t SOLVE_TIME_LIMIT = 6767;
+inline constexpr int32_t SOLVE_MARK_PHASES = 6767;
+
+// The table cache of the window, relative to the working directory.
+inline constexpr std::string_view APP_CACHE_DIR = "cache";
+
+inline constexpr std::string_view NO_SOLUTION_TEXT = "No solution!";
+
+// The text in `buffer` up to its first NUL.
+[[nodiscard]] std::string_view solution_text_view(const SolutionText& buffer);
+
+// Writes `message` and its NUL at the start of `buffer`, leaving the bytes
+// behind the NUL as they were. Longer messages are cut to 511 characters.
+void write_message(std::string_view message, SolutionText& buffer);
+
+// Puts a solver answer into `buffer`: a text is copied, at most 511 bytes,
+// with every further byte set to NUL; no text writes "No solution!".
+void store_solution_text(const std::optional<std::string>& result, SolutionText& buffer);
+
+// Solves the 54-letter `facelets` with the window's fixed arguments, the
+// tables prepared from `cacheDir` on the first call, and stores the answer
+// in `buffer`.
+void solve_action(std::string_view facelets, SolutionText& buffer, std::string_view cacheDir);
+
+}  // namespace kelvaro
