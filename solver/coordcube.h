@@ -41,7 +41,9 @@ inline constexpr int N_SLICE_URFtoDLF_PARITY = N_URFtoDLF * N_SLICE_ORDER * N_PA
 inline constexpr int N_SLICE_URtoDF_PARITY = N_URtoDF * N_SLICE_ORDER * N_PARITY;      // 967680
 inline constexpr int N_SLICE_TWIST = N_TWIST * N_SLICE;                                // 1082565
 inline constexpr int N_SLICE_FLIP = N_FLIP * N_SLICE;                                  // 1013760
-[[nodiscard]] constexpr std::size_t nibble_bytes(std::size_t entries) { return (entries + 1) / 2; }
+[[nodiscard]] constexpr std::size_t nibble_bytes(std::size_t entries) {
+    return (entries + 1) / 2;
+}
 
 // All twelve cached tables in one block of static storage. Move tables are
 // indexed [coordinate * 18 + move], the merge table [URtoUL * 336 + UBtoDF],
@@ -102,8 +104,8 @@ struct TableReport {
     std::string_view name;
     std::size_t bytes = 0;
     TableSource source = TableSource::Generated;
-    bool saved = false;      // generated and written to the cache
-    double milliseconds = 0; // lookup + generation + save
+    bool saved = false;       // generated and written to the cache
+    double milliseconds = 0;  // lookup + generation + save
 };
 
 struct PreparationReport {
@@ -115,9 +117,11 @@ struct PreparationReport {
 extern std::atomic<int32_t> PRUNING_INITED;
 
 // Makes all twelve tables ready in their fixed order, each loaded from its
-// file in `tableDir` or generated and saved there, with the cache messages;
-// then sets PRUNING_INITED. Every call does the whole work again; callers
-// that only need the tables use prepare_tables().
+// file in `tableDir` when that holds the correct table, or else generated
+// (on one worker thread per hardware thread) and saved there, with the cache
+// messages; then sets PRUNING_INITED. Every call does the whole work again
+// and must not run while another thread reads the tables; callers that only
+// need the tables use prepare_tables().
 PreparationReport initPruning(std::string_view tableDir);
 
 // The tables, prepared by initPruning(tableDir) on the first call of the

@@ -1,1 +1,194 @@
-// placeholder, filled by its module
+#include "table_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::string_view kPathTooLong = "Path to cache tables is too long\n";
+constexpr std::string_view kCannotCreateDir = "cannot create cache tables directory\n";
+// Attempts at finding an unused temporary name before a save gives up.
+constexpr int kTemporaryAttempts = 100;
+
+void print_fixed(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// Closes a file descriptor when it goes out of scope.
+class FileHandle {
+  public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    [[nodiscard]] int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded.
+    [[nodiscard]] bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Writes all of `bytes` to `fd`; false (errno set) when that fails.
+bool write_all(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Creates `dir` unless it is a directory already.
+bool ensure_directory(const std::string& dir) {
+    if (make_dir(dir) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Opens a new, unused temporary file beside `path`; fills `tmpPath` with its name.
+int open_temporary(const std::string& path, std::string& tmpPath) {
+    static std::atomic<unsigned> counter{0};
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = path.substr(0, slash + 1);
+    const std::string base = path.substr(slash + 1);
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        tmpPath = dir + "." + base + ".tmp." + std::to_string(::getpid()) + "." +
+                  std::to_string(counter.fetch_add(1));
+        const int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes the file through a temporary renamed into place; false (errno set) on failure.
+bool write_atomically(std::span<const std::byte> storage, const std::string& path) {
+    std::string tmpPath;
+    FileHandle file(open_temporary(path, tmpPath));
+    if (file.get() < 0) return false;
+    bool ok = write_all(file.get(), storage);
+    int error = errno;
+    if (!file.close() && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(tmpPath.c_str());
+        errno = error;
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::optional<std::string> join_path(std::string_view tableDir, std::string_view name) {
+    if (tableDir.size() >= MAX_TABLE_DIR) return std::nullopt;
+    std::string path;
+    path.reserve(tableDir.size() + 1 + MAX_TABLE_NAME);
+    path.append(tableDir);
+    path.push_back('/');
+    path.append(name.substr(0, MAX_TABLE_NAME));
+    return path;
+}
+
+uint64_t table_digest(std::span<const std::byte> bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+bool read_from_file(std::span<std::byte> storage, const std::string& path) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    std::span<std::byte> rest = storage;
+    while (!rest.empty()) {
+        const ssize_t n = ::read(file.get(), rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        rest = rest.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+int make_dir(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777);
+}
+
+CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> storage,
+                                std::string_view tableDir, uint64_t digest) {
+    const std::optional<std::string> path = join_path(tableDir, name);
+    if (!path) return CacheLookup::PathTooLong;
+    if (::access(path->c_str(), R_OK) != 0) return CacheLookup::Missing;
+    if (!read_from_file(storage, *path) || table_digest(storage) != digest)
+        return CacheLookup::Damaged;
+    return CacheLookup::Loaded;
+}
+
+void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir) {
+    switch (result) {
+        case CacheLookup::Loaded:
+            return;
+        case CacheLookup::PathTooLong:
+            print_fixed(kPathTooLong);
+            return;
+        case CacheLookup::Missing:
+        case CacheLookup::Damaged: {
+            const std::string path = join_path(tableDir, name).value_or(std::string());
+            const char* format = result == CacheLookup::Missing
+                                     ? "Cache table %s was not found. Recalculating.\n"
+                                     : "Cache table %s is damaged. Recalculating.\n";
+            std::fprintf(stderr, format, path.c_str());
+            return;
+        }
+    }
+}
+
+CacheLookup check_cached_table(std::string_view name, std::span<std::byte> storage,
+                               std::string_view tableDir, uint64_t digest) {
+    const CacheLookup result = lookup_cached_table(name, storage, tableDir, digest);
+    report_lookup(result, name, tableDir);
+    return result;
+}
+
+bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
+                  std::string_view tableDir) {
+    if (!ensure_directory(std::string(tableDir))) {
+        print_fixed(kCannotCreateDir);
+        return false;
+    }
+    const std::optional<std::string> path = join_path(tableDir, name);
+    if (!path) {
+        print_fixed(kPathTooLong);
+        return false;
+    }
+    if (!write_atomically(storage, *path)) {
+        std::fprintf(stderr, "Cache table %s could not be saved: %s\n", path->c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kelvaro

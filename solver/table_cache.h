@@ -1,6 +1,9 @@
 // Cache files of the solver tables: one raw file per table in a cache
 // directory, named like the table, holding the table's bytes as they lie in
-// memory (no header, little-endian entries).
+// memory (no header, little-endian entries). A loaded file is accepted only
+// when its bytes hash to the digest of the correct table; saving goes
+// through a temporary file renamed into place, so a table's name never
+// holds a partial file.
 #pragma once
 
 #include <cstddef>
@@ -24,28 +27,42 @@ enum class CacheLookup : int8_t {
     Damaged = 2,       // a file is there but does not hold the correct table
 };
 
-// "tableDir/name", or nothing when tableDir has MAX_TABLE_DIR characters or more.
+// "tableDir/name" with at most MAX_TABLE_NAME characters of the name, or
+// nothing when tableDir has MAX_TABLE_DIR characters or more.
 [[nodiscard]] std::optional<std::string> join_path(std::string_view tableDir,
                                                    std::string_view name);
 
-// 64-bit digest of a table's bytes, as kept beside each table's definition.
+// 64-bit digest (XXH3) of a table's bytes, as kept beside each table's definition.
 [[nodiscard]] uint64_t table_digest(std::span<const std::byte> bytes);
 
-// Fills `storage` from the cache file `name` in `tableDir` when the file holds
-// the whole table and its digest equals `digest`; prints the cache messages.
+// The lookup without its message: fills `storage` from the cache file and
+// says whether the file held the table whose digest is `digest`. On any
+// answer but Loaded the contents of `storage` are unspecified.
+[[nodiscard]] CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> storage,
+                                              std::string_view tableDir, uint64_t digest);
+
+// Writes the message that belongs to a lookup answer (nothing for Loaded)
+// to standard error.
+void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir);
+
+// lookup_cached_table followed by report_lookup.
 [[nodiscard]] CacheLookup check_cached_table(std::string_view name, std::span<std::byte> storage,
                                              std::string_view tableDir, uint64_t digest);
 
-// Writes `storage` as the cache file `name` in `tableDir` (through a temporary
-// file renamed into place), creating the directory first when needed. Prints
-// the cache messages; returns whether the file was written.
+// Writes `storage` as the cache file `name` in `tableDir`, creating the
+// directory (one level) first when needed. The bytes go to a temporary file
+// in the directory that is then renamed over the table's name, and the
+// temporary is removed when any step fails. Failures are reported on
+// standard error; returns whether the file was written.
 [[nodiscard]] bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
                                 std::string_view tableDir);
 
-// Reads exactly storage.size() bytes from `path`; false when that fails.
+// Reads exactly storage.size() bytes from `path`; false when the file cannot
+// be opened or holds fewer bytes. A longer file is read only that far.
 [[nodiscard]] bool read_from_file(std::span<std::byte> storage, const std::string& path);
 
-// Creates one directory level: 0 on success, nonzero on failure.
+// Creates one directory level: 0 on success, nonzero on failure (an existing
+// directory included), as the platform reports it.
 [[nodiscard]] int make_dir(const std::string& path);
 
 }  // namespace kelvaro

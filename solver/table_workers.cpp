@@ -1,0 +1,74 @@
+#include "table_workers.h"
+
+#include <algorithm>
+
+namespace kelvaro {
+
+namespace {
+
+// More threads than this gain nothing on tables of about a million entries.
+constexpr unsigned kMaxThreads = 32;
+
+}  // namespace
+
+TableWorkers::TableWorkers(unsigned threads) {
+    if (threads == 0) threads = std::thread::hardware_concurrency();
+    threads = std::clamp(threads, 1U, kMaxThreads);
+    helpers_.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helper_loop(); });
+}
+
+TableWorkers::~TableWorkers() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+}
+
+void TableWorkers::drain() {
+    for (std::size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count_;
+         i = next_.fetch_add(1, std::memory_order_relaxed))
+        (*job_)(i);
+}
+
+void TableWorkers::helper_loop() {
+    unsigned seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stop_ || round_ != seen; });
+            if (stop_) return;
+            seen = round_;
+        }
+        drain();
+        {
+            const std::lock_guard lock(mutex_);
+            --running_;
+        }
+        finished_.notify_one();
+    }
+}
+
+void TableWorkers::parallel_for(std::size_t count, const std::function<void(std::size_t)>& job) {
+    if (helpers_.empty() || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) job(i);
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        job_ = &job;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        running_ = static_cast<unsigned>(helpers_.size());
+        ++round_;
+    }
+    wake_.notify_all();
+    drain();
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return running_ == 0; });
+    job_ = nullptr;
+}
+
+}  // namespace kelvaro
