@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace kelvaro::cli {
 
@@ -84,7 +85,10 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t min, int64_t
     int64_t value = 0;
     const char* first = text.data();
     const char* last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return std::nullopt;  // "+-5" is no number
+    }
     const auto [end, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || end != last || first == last) return std::nullopt;
     if (value < min || value > max) return std::nullopt;
@@ -92,15 +96,22 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t min, int64_t
 }
 
 std::string describe_options(std::span<const OptionSpec> specs) {
+    // Every help text starts in this column, or two spaces after a longer name.
+    constexpr std::size_t kHelpColumn = 24;
+    const auto line = [](std::string left, std::string_view help) {
+        if (left.size() < kHelpColumn)
+            left.resize(kHelpColumn, ' ');
+        else
+            left += "  ";
+        return left + std::string(help) + "\n";
+    };
     std::string text;
     for (const OptionSpec& spec : specs) {
         std::string left = "  --" + std::string(spec.name);
         if (!spec.value_name.empty()) left += " " + std::string(spec.value_name);
-        if (left.size() < 24) left.resize(24, ' ');
-        else left += "  ";
-        text += left + std::string(spec.help) + "\n";
+        text += line(std::move(left), spec.help);
     }
-    text += "  -h, --help              show this help\n";
+    text += line("  -h, --help", "show this help");
     return text;
 }
 

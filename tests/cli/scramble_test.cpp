@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "moves.h"
+#include "solver/facecube.h"
+
+namespace kelvaro::cli {
+namespace {
+
+const std::string kSolved(SOLVED_FACELETS);
+const std::string kAfterR = "UUFUUFUUFRRRRRRRRRFFDFFDFFDDDBDDBDDBLLLLLLLLLUBBUBBUBB";
+const std::string kAfterU = "UUUUUUUUUBBBRRRRRRRRRFFFFFFDDDDDDDDDFFFLLLLLLLLLBBBBBB";
+const std::string kAfterDpL2 = "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF";
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliResult run(std::vector<std::string_view> args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = run_cli(args, {in, out, err});
+    return {status, out.str(), err.str()};
+}
+
+TEST(Moves, ParsesSingleTokens) {
+    const struct {
+        std::string_view token;
+        std::optional<int> move;
+    } cases[]{
+        {"U", 0},   {"U2", 1},  {"U'", 2}, {"R", 3},    {"F2", 7},  {"D'", 11},
+        {"L", 12},  {"B'", 17}, {"", {}},  {"u", {}},   {"R3", {}}, {"R''", {}},
+        {"RR", {}}, {"2", {}},  {"'", {}}, {"R2'", {}}, {"X", {}},  {"R-", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_move(c.token), c.move) << '"' << c.token << '"';
+    for (int m = 0; m < N_MOVE; ++m) EXPECT_EQ(parse_move(move_name(m)), m);
+}
+
+TEST(Moves, SequenceStopsAtTheFirstBadToken) {
+    const MoveSequence good = parse_moves("  R\tU2 .\r\nF' . ");
+    EXPECT_EQ(good.moves, (std::vector<int>{3, 1, 8}));
+    EXPECT_EQ(good.bad_token, std::nullopt);
+
+    const MoveSequence bad = parse_moves("R Xy U ..");
+    EXPECT_EQ(bad.bad_token, "Xy");
+    EXPECT_EQ(bad.moves, (std::vector<int>{3}));
+    EXPECT_EQ(parse_moves("R ..").bad_token, "..");
+    EXPECT_EQ(parse_moves("R.").bad_token, "R.");
+}
+
+TEST(Scramble, PrintsTheFaceletString) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::string expected;
+    } cases[]{
+        {{"scramble", "R"}, kAfterR},
+        {{"scramble", "U"}, kAfterU},
+        {{"scramble", "D' L2"}, kAfterDpL2},
+        {{"scramble", "D'", "L2"}, kAfterDpL2},       // arguments join into one sequence
+        {{"scramble", " D'\t.\nL2 . "}, kAfterDpL2},  // any white space, separators skipped
+        {{"scramble", "--", "D'", "L2"}, kAfterDpL2},
+        {{"scramble", "R R R R"}, kSolved},
+        {{"scramble", "R2 R2"}, kSolved},
+        {{"scramble", "R U R' U'", "U R U' R'"}, kSolved},
+        {{"scramble", ""}, kSolved},
+        {{"scramble", "."}, kSolved},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, EXIT_OK) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, c.expected + "\n") << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(Scramble, AnySequenceFollowedByItsInverseIsSolved) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> move(0, N_MOVE - 1);
+    std::string input;
+    for (int n = 0; n < 200; ++n) {
+        std::vector<int> moves(n % 30);
+        for (int& m : moves) m = move(rng);
+        std::string forward, backward;
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            forward += move_name(moves[i]) + " ";
+            const int undo = moves[moves.size() - 1 - i];
+            backward += move_name(undo - undo % N_POWER + (N_POWER - 1 - undo % N_POWER)) + " ";
+        }
+        input += forward + backward + "\n";
+    }
+    const CliResult r = run({"scramble"}, input);
+    EXPECT_EQ(r.status, EXIT_OK);
+    std::string expected;
+    for (int n = 0; n < 200; ++n) expected += kSolved + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST(Scramble, BadMoveOnTheCommandLine) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::string token;
+    } cases[]{
+        {{"scramble", "R X"}, "X"},
+        {{"scramble", "R", "u"}, "u"},
+        {{"scramble", "R3 Q"}, "R3"},
+        {{"scramble", "RU"}, "RU"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, EXIT_USAGE);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "error: unknown move \"" + c.token + "\"\n");
+    }
+}
+
+TEST(Scramble, ReadsOneSequencePerInputLine) {
+    const struct {
+        std::string input;
+        std::string out;
+        int status;
+        std::string err;
+    } cases[]{
+        {"", "", EXIT_OK, ""},
+        {"R\n", kAfterR + "\n", EXIT_OK, ""},
+        // CRLF line ends, an empty line and no final newline.
+        {"R\r\nU\r\n\nD' L2", kAfterR + "\n" + kAfterU + "\n" + kSolved + "\n" + kAfterDpL2 + "\n",
+         EXIT_OK, ""},
+        // A bad line answers with an empty line; the others are still answered.
+        {"R\nQ R\nU\nR U2 x\n", kAfterR + "\n\n" + kAfterU + "\n\n", EXIT_USAGE,
+         "error: unknown move \"Q\"\nerror: unknown move \"x\"\n"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run({"scramble"}, c.input);
+        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.input);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.input);
+        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.input);
+    }
+}
+
+TEST(Scramble, HelpAndUnknownOptions) {
+    const CliResult help = run({"scramble", "--help"});
+    EXPECT_EQ(help.status, EXIT_OK);
+    EXPECT_NE(help.out.find("Usage: kelvaro-cli scramble"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("joined"), std::string::npos) << help.out;
+
+    for (std::string_view option : {"--bogus", "-R"}) {
+        const CliResult r = run({"scramble", option, "R"});
+        EXPECT_EQ(r.status, EXIT_USAGE) << option;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_NE(r.err.find("unknown option"), std::string::npos) << r.err;
+    }
+}
+
+// Runs the real binary through the shell; returns its exit status and output.
+CliResult run_binary(const std::string& arguments, const std::string& input = "") {
+    const std::string command =
+        "printf '%s' '" + input + "' | '" KELVARO_CLI_PATH "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, "", "popen failed"};
+    std::string out;
+    char buffer[256];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
+}
+
+TEST(Scramble, BinaryExitStatuses) {
+    const struct {
+        std::string arguments;
+        std::string input;
+        int status;
+        std::string out;
+    } cases[]{
+        {"scramble \"D' L2\"", "", EXIT_OK, kAfterDpL2 + "\n"},
+        {"scramble R X", "", EXIT_USAGE, ""},
+        {"scramble --nope", "", EXIT_USAGE, ""},
+        {"scramble", "U\nX\nR", EXIT_USAGE, kAfterU + "\n\n" + kAfterR + "\n"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run_binary(c.arguments, c.input);
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_EQ(r.out, c.out) << c.arguments;
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro::cli
