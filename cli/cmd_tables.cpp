@@ -1,13 +1,73 @@
+// kelvaro-cli tables: prepares the twelve solver tables as the first solve
+// does (load each from the cache directory, or generate and save it) and
+// reports on each.
+#include <array>
+#include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "commands.h"
+#include "solver/coordcube.h"
 
 namespace kelvaro::cli {
 
+namespace {
+
+constexpr std::string_view kUsage = "[--cache DIR]";
+constexpr std::string_view kDescription =
+    "Prepares the twelve solver tables: each is loaded from its file in the\n"
+    "cache directory when that file holds the correct table, and otherwise\n"
+    "generated and saved there. The cache messages go to standard error and the\n"
+    "progress lines 1, 2, 3 to standard output, as on the first solve.\n"
+    "\n"
+    "Then prints to standard error one line per table (name, bytes, loaded or\n"
+    "generated, milliseconds) and the total.\n"
+    "\n"
+    "Exit status: 0, or 2 on a usage error.";
+
+constexpr std::array<OptionSpec, 1> kOptions{{
+    {"cache", "DIR", "cache directory of the tables (default: cache)"},
+}};
+
+std::string source_text(const TableReport& table) {
+    if (table.source == TableSource::Loaded) return "loaded";
+    return table.saved ? "generated" : "generated (not saved)";
+}
+
+std::string format_line(std::string_view name, std::size_t bytes, std::string_view source,
+                        double milliseconds) {
+    std::array<char, 160> line{};
+    std::snprintf(line.data(), line.size(), "%-28.*s %9zu bytes  %-22.*s %9.2f ms\n",
+                  static_cast<int>(name.size()), name.data(), bytes,
+                  static_cast<int>(source.size()), source.data(), milliseconds);
+    return line.data();
+}
+
+}  // namespace
+
 int run_tables(std::span<const std::string_view> args, CommandIO io) {
-    (void)args;
-    io.err << "error: the tables command is not built yet\n";
-    return EXIT_FAILED;
+    ParsedArgs parsed;
+    if (const auto status =
+            parse_command_line(args, kOptions, "tables", kUsage, kDescription, io, parsed))
+        return *status;
+    if (!parsed.positional.empty())
+        return usage_error(io, "tables", "unexpected argument \"" + parsed.positional[0] + "\"");
+    const std::string dir(parsed.value("cache").value_or("cache"));
+
+    // The cache messages and progress lines go straight to the C streams;
+    // what this command wrote before must come out first.
+    io.out.flush();
+    io.err.flush();
+    const PreparationReport report = initPruning(dir);
+
+    std::size_t total = 0;
+    for (const TableReport& table : report.tables) {
+        io.err << format_line(table.name, table.bytes, source_text(table), table.milliseconds);
+        total += table.bytes;
+    }
+    io.err << format_line("total", total, "", report.milliseconds);
+    io.err.flush();
+    return EXIT_OK;
 }
 
 }  // namespace kelvaro::cli
