@@ -1,0 +1,80 @@
+// Fuzzes the move parser of `kelvaro-cli scramble` with arbitrary bytes.
+// The parse is compared with a reading of the notation written here from
+// scratch, and the cube the moves make is compared with the same turns made
+// on the 54 stickers by an independent model of the cube.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cube_check.h"
+#include "moves.h"
+#include "solver/facecube.h"
+
+namespace {
+
+using kelvaro::fuzz::fail;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+struct Expected {
+    std::vector<int> moves;
+    std::optional<std::string> bad;
+};
+
+// Tokens between white space; "." is skipped; a move is a face letter alone
+// or followed by 2 or '; the first other token ends the reading.
+Expected read_notation(std::string_view text) {
+    Expected e;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (is_space(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !is_space(text[end])) ++end;
+        const std::string_view token = text.substr(i, end - i);
+        i = end;
+        if (token == ".") continue;
+        const auto face = kelvaro::fuzz::kFaceLetters.find(token[0]);
+        const bool ok =
+            face != std::string_view::npos &&
+            (token.size() == 1 || (token.size() == 2 && (token[1] == '2' || token[1] == '\'')));
+        if (!ok) {
+            e.bad = std::string(token);
+            return e;
+        }
+        const int power = token.size() == 1 ? 1 : token[1] == '2' ? 2 : 3;
+        e.moves.push_back(static_cast<int>(face) * 3 + power - 1);
+    }
+    return e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kelvaro::fuzz::check_geometry();
+    for (int m = 0; m < kelvaro::N_MOVE; ++m)
+        if (kelvaro::cli::parse_move(kelvaro::cli::move_name(m)) != m)
+            fail("move_name and parse_move disagree", kelvaro::cli::move_name(m));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const kelvaro::cli::MoveSequence parsed = kelvaro::cli::parse_moves(input);
+    const Expected expected = read_notation(input);
+    if (parsed.moves != expected.moves) fail("moves differ", input);
+    if (parsed.bad_token != expected.bad) fail("bad token differs", input);
+
+    std::string stickers(kelvaro::fuzz::kSolved);
+    for (int m : expected.moves) kelvaro::fuzz::turn(stickers, m / 3, m % 3 + 1);
+    const std::string made =
+        kelvaro::to_String(kelvaro::toFaceCube(kelvaro::cli::apply_moves(parsed.moves)));
+    if (made != stickers) fail("the moves make " + made + ", not " + stickers, input);
+    return 0;
+}
