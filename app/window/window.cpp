@@ -1,0 +1,267 @@
+// Window life cycle, frame pacing and input of the SDL window layer.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "raylib.h"
+#include "window_state.h"
+#include "window_testing.h"
+
+namespace kelvaro::window {
+
+static_assert(sizeof(Color) == 4, "Color must match SDL's RGBA32 pixel layout");
+
+WindowState& state() {
+    static WindowState s;
+    return s;
+}
+
+namespace {
+
+// SDL numbers buttons from 1 as left, middle, right; raylib from 0 as left,
+// right, middle. Returns -1 for buttons this layer does not track.
+int raylib_button(Uint8 sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT:
+            return MOUSE_BUTTON_LEFT;
+        case SDL_BUTTON_RIGHT:
+            return MOUSE_BUTTON_RIGHT;
+        case SDL_BUTTON_MIDDLE:
+            return MOUSE_BUTTON_MIDDLE;
+        default:
+            return -1;
+    }
+}
+
+Uint8 sdl_button(int button) {
+    switch (button) {
+        case MOUSE_BUTTON_RIGHT:
+            return SDL_BUTTON_RIGHT;
+        case MOUSE_BUTTON_MIDDLE:
+            return SDL_BUTTON_MIDDLE;
+        default:
+            return SDL_BUTTON_LEFT;
+    }
+}
+
+bool valid_button(int button) {
+    return button >= 0 && button < kMouseButtonCount;
+}
+
+void read_events(WindowState& s) {
+    if (!s.sdl_initialised) return;
+    begin_input_batch(s.input);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) apply_event(s.input, event);
+}
+
+void capture_frame(WindowState& s) {
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(s.renderer.get(), &w, &h) != 0) return;
+    auto& frame = s.last_frame;
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    if (SDL_RenderReadPixels(s.renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, frame.pixels.data(),
+                             w * static_cast<int>(sizeof(Color))) != 0) {
+        frame = {};
+    }
+}
+
+void shut_down(WindowState& s) {
+    close_text();
+    s.renderer.reset();
+    s.window.reset();
+    if (s.sdl_initialised) SDL_Quit();
+    s.sdl_initialised = false;
+    s.width = 0;
+    s.height = 0;
+    s.input = {};
+    s.last_frame = {};
+}
+
+void push(SDL_Event& event) {
+    if (!state().sdl_initialised) return;
+    event.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+void begin_input_batch(FrameInput& input) {
+    input.pressed = {};
+}
+
+void apply_event(FrameInput& input, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            input.close_requested = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) input.close_requested = true;
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) input.close_requested = true;
+            break;
+        case SDL_MOUSEMOTION:
+            input.mouse = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            input.mouse = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+            const int button = raylib_button(event.button.button);
+            if (button < 0) break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            input.held[button] = down;
+            // Latched until the next batch, so a press released within the
+            // same frame is still seen.
+            if (down) input.pressed[button] = true;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace kelvaro::window
+
+using kelvaro::window::state;
+
+extern "C" {
+
+void InitWindow(int width, int height, const char* title) {
+    auto& s = state();
+    if (s.window) return;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Naming a driver turns SDL's command batching off unless asked for.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Cannot start SDL video: %s\n", SDL_GetError());
+        return;
+    }
+    s.sdl_initialised = true;
+    s.window.reset(SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN));
+    if (s.window) {
+        s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!s.renderer) {
+        std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
+        kelvaro::window::shut_down(s);
+        return;
+    }
+    s.width = width;
+    s.height = height;
+    s.input = {};
+    kelvaro::window::open_text();
+}
+
+void CloseWindow(void) {
+    kelvaro::window::shut_down(state());
+}
+
+bool WindowShouldClose(void) {
+    const auto& s = state();
+    return !s.window || s.input.close_requested;
+}
+
+int GetScreenWidth(void) {
+    return state().width;
+}
+int GetScreenHeight(void) {
+    return state().height;
+}
+
+void SetTargetFPS(int fps) {
+    state().pacer.set_rate(fps);
+}
+
+void SetTraceLogLevel(int /*logLevel*/) {}
+
+void BeginDrawing(void) {}
+
+void EndDrawing(void) {
+    auto& s = state();
+    if (s.renderer) {
+        if (s.capture) kelvaro::window::capture_frame(s);
+        SDL_RenderPresent(s.renderer.get());
+    }
+    s.pacer.wait();
+    kelvaro::window::read_events(s);
+}
+
+Vector2 GetMousePosition(void) {
+    return state().input.mouse;
+}
+
+bool IsMouseButtonPressed(int button) {
+    return kelvaro::window::valid_button(button) && state().input.pressed[button];
+}
+
+bool IsMouseButtonDown(int button) {
+    return kelvaro::window::valid_button(button) && state().input.down(button);
+}
+
+}  // extern "C"
+
+namespace kelvaro::window_testing {
+
+using window::push;
+using window::state;
+
+void capture_frames(bool on) {
+    state().capture = on;
+}
+const Frame& last_frame() {
+    return state().last_frame;
+}
+bool window_ready() {
+    return static_cast<bool>(state().window);
+}
+
+void push_mouse_motion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    push(event);
+}
+
+void push_mouse_button(int button, bool down, int x, int y) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = window::sdl_button(button);
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    push(event);
+}
+
+void push_key(int key, bool down) {
+    if (key != KEY_ESCAPE) return;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    event.key.keysym.sym = SDLK_ESCAPE;
+    push(event);
+}
+
+void push_quit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    push(event);
+}
+
+void push_window_close() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    if (state().window) event.window.windowID = SDL_GetWindowID(state().window.get());
+    push(event);
+}
+
+}  // namespace kelvaro::window_testing
