@@ -1,6 +1,7 @@
 // The two-phase search: the solver entry `solution`, the phase-one and
 // phase-two searches over the shared search record, the solution text, and
-// pattern solving.
+// pattern solving; beside them `solve_cube`, which also tells why a cube got
+// no solution and how much searching it took.
 #pragma once
 
 #include <array>
@@ -14,6 +15,16 @@ namespace kelvaro {
 // Levels of the search record: level i holds the cube after i moves and the
 // move made from it.
 inline constexpr int SEARCH_LEVELS = 31;
+
+// Phase two never adds more than this many moves.
+inline constexpr int32_t MAX_PHASE2_LENGTH = 10;
+// The highest level the record can hold: a search never writes above it.
+inline constexpr int32_t MAX_SEARCH_LEVEL = SEARCH_LEVELS - 1;
+// Within this many levels before the end of phase one, a cube already in the
+// phase-two subgroup is not searched below.
+inline constexpr int32_t PHASE1_SUBGROUP_WINDOW = 5;
+// The bound that marks such a cube.
+inline constexpr int32_t PHASE1_SUBGROUP_BOUND = 10;
 
 struct searchpath_t {
     std::array<int32_t, SEARCH_LEVELS> axis{};
@@ -31,19 +42,64 @@ struct searchpath_t {
     std::array<int32_t, SEARCH_LEVELS> phase2Bound{};
 };
 
+// Why a solve ended.
+enum class SolveStatus : uint8_t {
+    Solved,
+    TooShort,      // fewer than 54 characters
+    BadCharacter,  // a character that is not one of U R F D L B
+    BadCount,      // a face letter not used exactly nine times
+    NotACube,      // stickers that no real cube shows
+    Impossible,    // a cube that verify() rejects (code in verifyCode)
+    LengthLimit,   // no solution within maxLength moves
+    TimeLimit,     // the time limit ran out
+    DepthLimit,    // phase one would outgrow the search record
+};
+
+// Work done by one solve. A node is one move made on the coordinates.
+struct SearchStats {
+    uint64_t phase1Nodes = 0;
+    uint64_t phase2Calls = 0;
+    uint64_t phase2Nodes = 0;
+};
+
+struct SolveOutcome {
+    SolveStatus status = SolveStatus::Solved;
+    std::string text;          // the solution text, empty unless solved
+    int verifyCode = 0;        // verify()'s code when Impossible
+    int32_t length = 0;        // total moves of the solution
+    int32_t phase1Length = 0;  // phase-one moves of the solution
+    SearchStats stats;
+
+    [[nodiscard]] bool solved() const { return status == SolveStatus::Solved; }
+};
+
 // Solves the cube given by the first 54 characters of `cubeString`.
 // Takes: at most `maxLength` moves in all, giving up once more than
 // `timeLimit` whole seconds have passed when a phase-one level is used up;
 // `markPhases` nonzero puts ". " after the phase-one moves; the tables are
-// prepared from `tableDir` on the first call of the process.
+// prepared from `tableDir` on the first call of the process, before the text
+// is looked at.
 // Returns: the solution text, or nothing when the text is no possible cube
 // or a limit was reached first. The same input always gives the same text.
+// Thread-safe once the tables are prepared (and their preparation is too).
 [[nodiscard]] std::optional<std::string> solution(std::string_view cubeString, int32_t maxLength,
                                                   int32_t timeLimit, int32_t markPhases,
                                                   std::string_view tableDir);
 
-// Phase two for the phase-one moves at levels 0..phase1Length-1 of `path`:
-// the total number of moves, with the continuation written behind them, or -1.
+// The same solve as solution(), with the reason when there is none and the
+// work the search did.
+[[nodiscard]] SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength,
+                                      int32_t timeLimit, int32_t markPhases,
+                                      std::string_view tableDir);
+
+// Phase two for the phase-one moves at levels 0..phase1Length-1 of `path`,
+// whose last cube must lie in the subgroup <U, D, R2, F2, L2, B2>.
+// Takes: the start coordinates at level 0 of `path`.
+// Returns: the total number of moves, with the shortest continuation of at
+// most min(10, maxLength - phase1Length) moves written behind the phase-one
+// moves, or -1 when there is none. The continuation is also kept within the
+// record: it never goes above MAX_SEARCH_LEVEL, and a phase1Length beyond it
+// gives -1. Levels below phase1Length keep their moves.
 [[nodiscard]] int32_t totalDepth(searchpath_t& path, int32_t phase1Length, int32_t maxLength);
 
 // The moves at levels 0..length-1 as text, with ". " after move
@@ -51,7 +107,19 @@ struct searchpath_t {
 [[nodiscard]] std::string solutionToString(const searchpath_t& path, int32_t length,
                                            int32_t separatorAfter);
 
-// The facelet string of G^-1 * S, whose solution turns `startCube` into `goalCube`.
+// The facelet string of G^-1 * S, whose solution turns `startCube` into
+// `goalCube`. Nothing is checked; a text shorter than 54 characters reads as
+// U where it ends.
 [[nodiscard]] std::string patternize(std::string_view startCube, std::string_view goalCube);
+
+// The first reason why `cubeString` describes no possible cube, in words, or
+// nothing when it describes one (the same checks, in the same order, as
+// solve_cube makes before it searches).
+[[nodiscard]] std::optional<std::string> rejection_reason(std::string_view cubeString);
+
+// Why `outcome` (from solve_cube with these limits) has no solution, in words;
+// empty for a solved outcome.
+[[nodiscard]] std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeString,
+                                           int32_t maxLength, int32_t timeLimit);
 
 }  // namespace kelvaro

@@ -1,0 +1,218 @@
+// The checks a facelet text passes before the search, and the reasons in
+// words when it fails one of them or the search gives up.
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "cube_check.h"
+#include "cubiecube.h"
+#include "facecube.h"
+#include "search.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::string_view FACE_LETTERS = "URFDLB";
+constexpr int CENTRE_OFFSET = 4;  // the centre is facelet 5 of its face
+
+// The face of a face letter, or -1 for any other character.
+int face_of(char c) {
+    const auto pos = FACE_LETTERS.find(c);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+// Facelet number as written on the net, e.g. "R4" for facelet 12.
+std::string facelet_name(int facelet) {
+    return std::string(1, FACE_LETTERS[facelet / N_FACELET_PER_FACE]) +
+           std::to_string(facelet % N_FACELET_PER_FACE + 1);
+}
+
+std::string printable(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
+    std::array<char, 8> buf{};
+    std::snprintf(buf.data(), buf.size(), "0x%02X", u);
+    return buf.data();
+}
+
+constexpr std::array<std::string_view, N_CORNER> CORNER_NAMES{"URF", "UFL", "ULB", "UBR",
+                                                              "DFR", "DLF", "DBL", "DRB"};
+constexpr std::array<std::string_view, N_EDGE> EDGE_NAMES{"UR", "UF", "UL", "UB", "DR", "DF",
+                                                          "DL", "DB", "FR", "FL", "BL", "BR"};
+
+// The colours shown at `facelets`, as "U, F, R".
+template <std::size_t N>
+std::string shown(std::string_view cube, const std::array<int32_t, N>& facelets) {
+    std::string text;
+    for (std::size_t k = 0; k < N; ++k) {
+        if (k > 0) text += ", ";
+        text += cube[static_cast<std::size_t>(facelets[k])];
+    }
+    return text;
+}
+
+// The first piece (centres, then corners, then edges) whose stickers differ
+// from those of the cube that `cube` is read as.
+std::string not_a_cube_reason(std::string_view cube, const std::string& readBack) {
+    for (int face = 0; face < N_FACE; ++face) {
+        const auto at = static_cast<std::size_t>(face * N_FACELET_PER_FACE + CENTRE_OFFSET);
+        if (cube[at] != readBack[at])
+            return "the centre of face " + std::string(1, FACE_LETTERS[face]) + " shows " +
+                   cube[at] +
+                   "; the centres must show U, R, F, D, L, B in this order (hold the "
+                   "cube with the U centre up and the F centre in front)";
+    }
+    for (int i = 0; i < N_CORNER; ++i) {
+        const auto& fs = cornerFacelet[i];
+        for (int32_t f : fs)
+            if (cube[static_cast<std::size_t>(f)] != readBack[static_cast<std::size_t>(f)])
+                return "corner position " + std::string(CORNER_NAMES[i]) + " shows " +
+                       shown(cube, fs) + " (" + facelet_name(fs[0]) + ", " + facelet_name(fs[1]) +
+                       ", " + facelet_name(fs[2]) + "), colours no corner has in this order";
+    }
+    for (int i = 0; i < N_EDGE; ++i) {
+        const auto& fs = edgeFacelet[i];
+        for (int32_t f : fs)
+            if (cube[static_cast<std::size_t>(f)] != readBack[static_cast<std::size_t>(f)])
+                return "edge position " + std::string(EDGE_NAMES[i]) + " shows " + shown(cube, fs) +
+                       " (" + facelet_name(fs[0]) + ", " + facelet_name(fs[1]) +
+                       "), colours no edge has";
+    }
+    return "the stickers form no real cube";
+}
+
+// Names the first cubie missing and the first one found twice.
+template <std::size_t N>
+std::string missing_and_doubled(const std::array<int32_t, N>& perm,
+                                const std::array<std::string_view, N>& names,
+                                std::string_view kind) {
+    std::array<int, N> count{};
+    for (int32_t c : perm)
+        if (c >= 0 && static_cast<std::size_t>(c) < N) ++count[static_cast<std::size_t>(c)];
+    std::string missing;
+    std::string doubled;
+    for (std::size_t k = 0; k < N; ++k) {
+        if (count[k] == 0 && missing.empty()) missing = names[k];
+        if (count[k] > 1 && doubled.empty()) doubled = names[k];
+    }
+    return std::string(kind) + " " + missing + " is missing and " + doubled + " appears twice";
+}
+
+std::string impossible_reason(const CubeCheck& check) {
+    switch (check.verifyCode) {
+        case VERIFY_EDGE_COUNT:
+            return missing_and_doubled(check.cube.ep, EDGE_NAMES, "edge");
+        case VERIFY_EDGE_FLIP:
+            return "an edge is flipped in place";
+        case VERIFY_CORNER_COUNT:
+            return missing_and_doubled(check.cube.cp, CORNER_NAMES, "corner");
+        case VERIFY_CORNER_TWIST:
+            return "a corner is twisted in place";
+        case VERIFY_PARITY:
+            return "two pieces are swapped (corner and edge permutations differ in parity)";
+        default:
+            return "the cube cannot be reached by face turns (code " +
+                   std::to_string(check.verifyCode) + ")";
+    }
+}
+
+}  // namespace
+
+CubeCheck check_cube_string(std::string_view cubeString) {
+    CubeCheck check;
+    if (cubeString.size() < static_cast<std::size_t>(N_FACELET)) {
+        check.rejection = SolveStatus::TooShort;
+        return check;
+    }
+    const std::string_view letters = cubeString.substr(0, N_FACELET);
+    std::array<int, N_FACE> count{};
+    for (char c : letters) {
+        const int face = face_of(c);
+        if (face < 0) {
+            check.rejection = SolveStatus::BadCharacter;
+            return check;
+        }
+        ++count[static_cast<std::size_t>(face)];
+    }
+    for (int n : count) {
+        if (n != N_FACELET_PER_FACE) {
+            check.rejection = SolveStatus::BadCount;
+            return check;
+        }
+    }
+    check.cube = toCubieCube(get_facecube_fromstring(letters));
+    // toCubieCube reads only some stickers of a piece and never the centres;
+    // the text is a real cube only if the cube it was read as shows it back.
+    if (to_String(toFaceCube(check.cube)) != letters) {
+        check.rejection = SolveStatus::NotACube;
+        return check;
+    }
+    check.verifyCode = verify(check.cube);
+    if (check.verifyCode != VERIFY_OK) check.rejection = SolveStatus::Impossible;
+    return check;
+}
+
+std::optional<std::string> rejection_reason(std::string_view cubeString) {
+    const CubeCheck check = check_cube_string(cubeString);
+    if (!check.rejection) return std::nullopt;
+    switch (*check.rejection) {
+        case SolveStatus::TooShort:
+            return "the facelet string has " + std::to_string(cubeString.size()) +
+                   " characters; it needs " + std::to_string(N_FACELET);
+        case SolveStatus::BadCharacter:
+            for (int i = 0; i < N_FACELET; ++i) {
+                const char c = cubeString[static_cast<std::size_t>(i)];
+                if (face_of(c) < 0)
+                    return "character " + printable(c) + " at position " + std::to_string(i + 1) +
+                           " (facelet " + facelet_name(i) +
+                           ") is not a face letter (U, R, F, D, L or B)";
+            }
+            break;
+        case SolveStatus::BadCount: {
+            std::array<int, N_FACE> count{};
+            for (int i = 0; i < N_FACELET; ++i)
+                ++count[static_cast<std::size_t>(face_of(cubeString[static_cast<std::size_t>(i)]))];
+            std::string wrong;
+            for (int face = 0; face < N_FACE; ++face) {
+                const int n = count[static_cast<std::size_t>(face)];
+                if (n == N_FACELET_PER_FACE) continue;
+                if (!wrong.empty()) wrong += ", ";
+                wrong += std::string(1, FACE_LETTERS[face]) + " " + std::to_string(n) +
+                         (n == 1 ? " time" : " times");
+            }
+            return "each face letter must appear " + std::to_string(N_FACELET_PER_FACE) +
+                   " times, but " + wrong;
+        }
+        case SolveStatus::NotACube:
+            return not_a_cube_reason(cubeString.substr(0, N_FACELET),
+                                     to_String(toFaceCube(check.cube)));
+        case SolveStatus::Impossible:
+            return impossible_reason(check);
+        default:
+            break;
+    }
+    return "the cube is rejected";
+}
+
+std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeString,
+                             int32_t maxLength, int32_t timeLimit) {
+    switch (outcome.status) {
+        case SolveStatus::Solved:
+            return {};
+        case SolveStatus::LengthLimit:
+            return "no solution of at most " + std::to_string(maxLength) +
+                   (maxLength == 1 ? " move" : " moves") + " found";
+        case SolveStatus::TimeLimit:
+            return "the time limit of " + std::to_string(timeLimit) +
+                   (timeLimit == 1 ? " second" : " seconds") + " ran out";
+        case SolveStatus::DepthLimit:
+            return "the search stopped: a longer phase one would outgrow its record of " +
+                   std::to_string(SEARCH_LEVELS) + " levels";
+        default:
+            return rejection_reason(cubeString).value_or("the cube is rejected");
+    }
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,182 @@
+// kelvaro-cli solve, pattern and random, run as a separate process.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+constexpr std::string_view SOLVED = "UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB";
+constexpr std::string_view U_TURNED = "UUUUUUUUUBBBRRRRRRRRRFFFFFFDDDDDDDDDFFFLLLLLLLLLBBBBBB";
+constexpr std::string_view D_PRIME_L2 = "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF";
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string shell_quoted(std::string_view arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs kelvaro-cli with `args` and `input` on standard input.
+CliRun cli(const std::vector<std::string>& args, const std::string& input = "") {
+    const kelvaro::test::TempDir dir;
+    const auto in = dir.path() / "in", out = dir.path() / "out", err = dir.path() / "err";
+    std::ofstream(in, std::ios::binary) << input;
+    std::string command = shell_quoted(KELVARO_CLI_PATH);
+    for (const std::string& a : args) command += " " + shell_quoted(a);
+    command += " <" + shell_quoted(in.string()) + " >" + shell_quoted(out.string()) + " 2>" +
+               shell_quoted(err.string());
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
+}
+
+std::vector<std::string> solve_args(std::vector<std::string> rest) {
+    std::vector<std::string> args{"solve", "--cache", kelvaro::test::shared_cache_dir()};
+    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
+// The lines of `text` that start with "error: ".
+std::string error_lines(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, errors;
+    while (std::getline(in, line))
+        if (line.starts_with("error: ")) errors += line + "\n";
+    return errors;
+}
+
+class SolveCommandTest : public ::testing::Test {
+  protected:
+    // Makes the shared tables before any run, so table messages stay out of
+    // the streams the tests read.
+    static void SetUpTestSuite() { (void)cli(solve_args({std::string(SOLVED)})); }
+};
+
+TEST_F(SolveCommandTest, AnswersEachArgumentInOrder) {
+    const CliRun r = cli(solve_args({std::string(U_TURNED), std::string(D_PRIME_L2)}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "U' . \nL2 . D \n");
+    EXPECT_EQ(error_lines(r.err), "");
+
+    const CliRun plain = cli(solve_args({"--no-separator", std::string(D_PRIME_L2)}));
+    EXPECT_EQ(plain.out, "L2 D \n");
+}
+
+TEST_F(SolveCommandTest, ReadsLinesOfStandardInputWithoutTheirWhiteSpace) {
+    const std::string input = "  " + std::string(U_TURNED) + "\t\r\n" + std::string(SOLVED) + "\n" +
+                              std::string(U_TURNED) + "U\n";
+    const CliRun r = cli(solve_args({}), input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "U' . \nR L U2 R L' . B2 U2 R2 F2 L2 D2 L2 F2 \nNo solution!\n");
+    // A typing slip of one letter too many is not solved as its first 54.
+    EXPECT_EQ(error_lines(r.err),
+              "error: input 3: the facelet string has 55 characters; it needs exactly 54\n");
+}
+
+TEST_F(SolveCommandTest, TellsWhyEachInputHasNoSolution) {
+    std::string mirrored(SOLVED), centres(SOLVED), lower(SOLVED), count(SOLVED), twisted(SOLVED);
+    std::swap(mirrored[9], mirrored[20]);
+    std::swap(centres[4], centres[13]);
+    lower[5] = 'r';
+    count[27] = 'U';
+    // Corner URF turned in place: its stickers U, R, F shown as F, U, R.
+    twisted[8] = 'F';
+    twisted[9] = 'U';
+    twisted[20] = 'R';
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } cases[] = {
+        {{std::string(SOLVED.substr(3))}, "the facelet string has 51 characters; it needs 54"},
+        {{lower}, "character 'r' at position 6 (facelet U6) is not a face letter"},
+        {{count}, "each face letter must appear 9 times, but U 10 times, D 8 times"},
+        {{mirrored}, "corner position URF shows U, F, R"},
+        {{centres}, "the centre of face U shows R"},
+        {{twisted}, "a corner is twisted in place"},
+        {{"--max-length", "1", std::string(SOLVED)}, "no solution of at most 1 move found"},
+        {{"--time-limit", "-1", std::string(SOLVED)}, "the time limit of -1 seconds ran out"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(solve_args(c.args));
+        EXPECT_EQ(r.status, 1) << c.reason;
+        EXPECT_EQ(r.out, "No solution!\n");
+        const std::string errors = error_lines(r.err);
+        EXPECT_TRUE(errors.starts_with("error: input 1: " + c.reason)) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
+}
+
+TEST_F(SolveCommandTest, UsageErrorsExitWithTwo) {
+    const std::vector<std::string> cases[] = {
+        {"--threads", "0"}, {"--max-length", "many"}, {"--time-limit"}, {"--frobnicate"}};
+    for (const auto& c : cases) {
+        const CliRun r = cli(solve_args(c));
+        EXPECT_EQ(r.status, 2) << c.front();
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(SolveCommandTest, ThreadsGiveTheSameAnswersInInputOrder) {
+    const CliRun cubes = cli({"random", "40", "--seed", "7"});
+    ASSERT_EQ(cubes.status, 0);
+    // Invalid lines among them, so error lines have to keep their order too.
+    std::istringstream in(cubes.out);
+    std::string line, input;
+    for (int i = 0; std::getline(in, line); ++i) {
+        input += line + "\n";
+        if (i % 9 == 4) input += line.substr(1) + "\n";
+    }
+    const CliRun one = cli(solve_args({"--threads", "1"}), input);
+    const CliRun many = cli(solve_args({"--threads", "4"}), input);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.out, one.out);
+    EXPECT_EQ(error_lines(many.err), error_lines(one.err));
+    const std::string errors = error_lines(one.err);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4);  // every random cube solved
+}
+
+TEST(PatternCommandTest, PrintsTheCubeBetweenStartAndGoal) {
+    const CliRun r = cli({"pattern", "UUUUUUFFFUBBRRRRRRRRRFFDFFDDDBDDBDDBFFDLLLLLLLLLUBBUBB",
+                          "UUUUUULLLURRURRURRFFFFFFFFFRRRDDDDDDLLDLLDLLDBBBBBBBBB"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "RUURUUFFFRBBRRRRRRDDDFFDFFDLLBDDBDDBFFLLLULLULLUUBBUBB\n");
+    EXPECT_EQ(cli({"pattern", std::string(SOLVED)}).status, 2);
+    EXPECT_EQ(cli({"pattern", std::string(SOLVED), "UUU"}).status, 2);
+}
+
+TEST(RandomCommandTest, SeedNamesTheSameCubes) {
+    const CliRun a = cli({"random", "200", "--seed", "42"});
+    const CliRun b = cli({"random", "200", "--seed", "42"});
+    const CliRun other = cli({"random", "200"});
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, other.out);
+    EXPECT_EQ(cli({"random", "200", "--seed", "1"}).out, other.out);  // 1 is the default
+    EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 200);
+    EXPECT_EQ(cli({"random", "0"}).out, "");
+    EXPECT_EQ(cli({"random"}).status, 2);
+    EXPECT_EQ(cli({"random", "-1"}).status, 2);
+}
+
+}  // namespace
