@@ -6,9 +6,7 @@
 
 int main() {
     // Initialization
-#ifdef KELVARO_REAL_RAYLIB
     SetTraceLogLevel(LOG_WARNING);  // keep raylib's INFO lines off standard output
-#endif
     InitWindow(kelvaro::WINDOW_WIDTH, kelvaro::WINDOW_HEIGHT, kelvaro::WINDOW_TITLE);
     SetTargetFPS(kelvaro::TARGET_FPS);
     kelvaro::EditorState state;

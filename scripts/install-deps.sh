@@ -15,7 +15,7 @@ packages=(
   # window layer
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   # real-window tests
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils libx11-dev python3
 )
 
 missing=()
