@@ -137,6 +137,9 @@ void InitWindow(int width, int height, const char* title) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // Naming a driver turns SDL's command batching off unless asked for.
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    // Leave Ctrl-C in the console to end the process at once, also while a
+    // long computation holds up the frame loop.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Cannot start SDL video: %s\n", SDL_GetError());
         return;
