@@ -1,4 +1,4 @@
-// Window life cycle, frame pacing and input of the SDL window layer.
+// Window life cycle and input of the SDL window layer.
 #include <SDL.h>
 
 #include <cstdio>
