@@ -29,11 +29,33 @@ constexpr std::string_view kDescription =
     "\n"
     "Exit status: 0 on success, 2 on a usage error or an unknown move.";
 
+// Longest part of a bad token shown in its error message.
+constexpr std::size_t MAX_SHOWN_TOKEN = 40;
+
+// `token` fit for a one-line message: other bytes than printable ASCII as
+// \xHH, and cut after MAX_SHOWN_TOKEN characters.
+std::string shown_token(std::string_view token) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : token.substr(0, MAX_SHOWN_TOKEN)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && c != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[u >> 4];
+            shown += kHex[u & 0xF];
+        }
+    }
+    if (token.size() > MAX_SHOWN_TOKEN) shown += "...";
+    return shown;
+}
+
 // Prints the facelet string for `text`, or reports its first bad token.
 bool scramble_one(std::string_view text, CommandIO io) {
     const MoveSequence sequence = parse_moves(text);
     if (sequence.bad_token) {
-        io.err << "error: unknown move \"" << *sequence.bad_token << "\"\n";
+        io.err << "error: unknown move \"" << shown_token(*sequence.bad_token) << "\"\n";
         return false;
     }
     io.out << to_String(toFaceCube(apply_moves(sequence.moves))) << '\n';
