@@ -17,6 +17,7 @@ With --screenshot the window with the painted cube and its solution is saved.
 import argparse
 import os
 import select
+import signal
 import shutil
 import subprocess
 import sys
@@ -233,6 +234,16 @@ def start_xvfb():
     return proc, ":" + text.decode().strip()
 
 
+def stop_xvfb(proc):
+    """Ends Xvfb by its own PID; a terminated server removes its lock file."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def check_fresh_window(session, shot):
     check((shot.width, shot.height) == (WIDTH, HEIGHT),
           "window is %dx%d" % (shot.width, shot.height))
@@ -369,6 +380,8 @@ def main():
     parser.add_argument("--close-helper", required=True)
     parser.add_argument("--screenshot")
     args = parser.parse_args()
+    # A test runner's timeout ends the run with SIGTERM: clean up all the same.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     screenshot_out = Path(args.screenshot).resolve() if args.screenshot else None
     app = str(Path(args.app).resolve())
     close_helper = str(Path(args.close_helper).resolve())
@@ -388,8 +401,7 @@ def main():
     finally:
         if session is not None:
             session.kill()
-        xvfb.kill()  # by its own PID
-        xvfb.wait()
+        stop_xvfb(xvfb)
         if failures and os.environ.get("KELVARO_E2E_KEEP"):
             print("kept %s" % workdir)
         else:
