@@ -1,20 +1,20 @@
 // Generation of the seven move tables and the merge table from the cube
 // model: for every value of a coordinate and every move, the value after
-// the move. Rows are independent, so they are built in slices on the workers.
+// the move. Rows are independent, so each table is one step of slices of rows.
 #pragma once
 
 #include "coordcube.h"
-#include "table_workers.h"
+#include "table_build.h"
 
 namespace kelvaro {
 
-void generate_twistMove(SolverTables& t, TableWorkers& workers);
-void generate_flipMove(SolverTables& t, TableWorkers& workers);
-void generate_FRtoBR_Move(SolverTables& t, TableWorkers& workers);
-void generate_URFtoDLF_Move(SolverTables& t, TableWorkers& workers);
-void generate_URtoDF_Move(SolverTables& t, TableWorkers& workers);
-void generate_URtoUL_Move(SolverTables& t, TableWorkers& workers);
-void generate_UBtoDF_Move(SolverTables& t, TableWorkers& workers);
-void generate_MergeURtoULandUBtoDF(SolverTables& t, TableWorkers& workers);
+[[nodiscard]] TableBuild build_twistMove(SolverTables& t);
+[[nodiscard]] TableBuild build_flipMove(SolverTables& t);
+[[nodiscard]] TableBuild build_FRtoBR_Move(SolverTables& t);
+[[nodiscard]] TableBuild build_URFtoDLF_Move(SolverTables& t);
+[[nodiscard]] TableBuild build_URtoDF_Move(SolverTables& t);
+[[nodiscard]] TableBuild build_URtoUL_Move(SolverTables& t);
+[[nodiscard]] TableBuild build_UBtoDF_Move(SolverTables& t);
+[[nodiscard]] TableBuild build_MergeURtoULandUBtoDF(SolverTables& t);
 
 }  // namespace kelvaro

@@ -1,17 +1,18 @@
 // Generation of the four pruning tables: the breadth-first distance of every
 // combination of coordinates from the solved one, four bits per entry, read
-// from the move tables in memory.
+// from the move tables in memory. Each pass of the fill is one step.
 #pragma once
 
 #include "coordcube.h"
-#include "table_workers.h"
+#include "table_build.h"
 
 namespace kelvaro {
 
-// Each needs FRtoBR_Move and the move table of its other coordinate ready.
-void generate_Slice_URFtoDLF_Parity_Prun(SolverTables& t, TableWorkers& workers);
-void generate_Slice_URtoDF_Parity_Prun(SolverTables& t, TableWorkers& workers);
-void generate_Slice_Twist_Prun(SolverTables& t, TableWorkers& workers);
-void generate_Slice_Flip_Prun(SolverTables& t, TableWorkers& workers);
+// Each needs FRtoBR_Move and the move table of its other coordinate complete
+// before its first step.
+[[nodiscard]] TableBuild build_Slice_URFtoDLF_Parity_Prun(SolverTables& t);
+[[nodiscard]] TableBuild build_Slice_URtoDF_Parity_Prun(SolverTables& t);
+[[nodiscard]] TableBuild build_Slice_Twist_Prun(SolverTables& t);
+[[nodiscard]] TableBuild build_Slice_Flip_Prun(SolverTables& t);
 
 }  // namespace kelvaro

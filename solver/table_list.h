@@ -1,6 +1,6 @@
 // The twelve cached solver tables in their order of preparation: name (also
 // the cache file name), storage, digest of the correct table, and how the
-// table is generated.
+// table is built.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 #include "coordcube.h"
 #include "move_tables.h"
 #include "pruning_tables.h"
+#include "table_build.h"
 #include "table_digests.h"
-#include "table_workers.h"
 
 namespace kelvaro {
 
@@ -26,48 +26,57 @@ std::span<const std::byte> bytes_of(const SolverTables& t) {
     return std::as_bytes(std::span(t.*Member));
 }
 
+enum class TableRole : uint8_t {
+    Move,     // a move table, built from the cube model
+    Merge,    // the merge table, built from the cube model
+    Pruning,  // a pruning table, built from the move tables
+};
+
 struct TableEntry {
     std::string_view name;
     std::span<std::byte> (*storage)(SolverTables&);
     std::span<const std::byte> (*bytes)(const SolverTables&);
     uint64_t digest;
-    // Fills the table; the tables before it in the list are ready.
-    void (*generate)(SolverTables&, TableWorkers&);
+    TableBuild (*build)(SolverTables&);
+    TableRole role;
 };
 
 template <auto Member>
 constexpr TableEntry table_entry(std::string_view name, uint64_t digest,
-                                 void (*generate)(SolverTables&, TableWorkers&)) {
-    return {name, storage_of<Member>, bytes_of<Member>, digest, generate};
+                                 TableBuild (*build)(SolverTables&), TableRole role) {
+    return {name, storage_of<Member>, bytes_of<Member>, digest, build, role};
 }
 
 inline constexpr int N_TABLES = 12;
 
 inline constexpr std::array<TableEntry, N_TABLES> TABLE_LIST{
-    table_entry<&SolverTables::twistMove>("twistMove", digest::twistMove, generate_twistMove),
-    table_entry<&SolverTables::flipMove>("flipMove", digest::flipMove, generate_flipMove),
-    table_entry<&SolverTables::FRtoBR_Move>("FRtoBR_Move", digest::FRtoBR_Move,
-                                            generate_FRtoBR_Move),
+    table_entry<&SolverTables::twistMove>("twistMove", digest::twistMove, build_twistMove,
+                                          TableRole::Move),
+    table_entry<&SolverTables::flipMove>("flipMove", digest::flipMove, build_flipMove,
+                                         TableRole::Move),
+    table_entry<&SolverTables::FRtoBR_Move>("FRtoBR_Move", digest::FRtoBR_Move, build_FRtoBR_Move,
+                                            TableRole::Move),
     table_entry<&SolverTables::URFtoDLF_Move>("URFtoDLF_Move", digest::URFtoDLF_Move,
-                                              generate_URFtoDLF_Move),
-    table_entry<&SolverTables::URtoDF_Move>("URtoDF_Move", digest::URtoDF_Move,
-                                            generate_URtoDF_Move),
-    table_entry<&SolverTables::URtoUL_Move>("URtoUL_Move", digest::URtoUL_Move,
-                                            generate_URtoUL_Move),
-    table_entry<&SolverTables::UBtoDF_Move>("UBtoDF_Move", digest::UBtoDF_Move,
-                                            generate_UBtoDF_Move),
-    table_entry<&SolverTables::MergeURtoULandUBtoDF>(
-        "MergeURtoULandUBtoDF", digest::MergeURtoULandUBtoDF, generate_MergeURtoULandUBtoDF),
-    table_entry<&SolverTables::Slice_URFtoDLF_Parity_Prun>("Slice_URFtoDLF_Parity_Prun",
-                                                           digest::Slice_URFtoDLF_Parity_Prun,
-                                                           generate_Slice_URFtoDLF_Parity_Prun),
-    table_entry<&SolverTables::Slice_URtoDF_Parity_Prun>("Slice_URtoDF_Parity_Prun",
-                                                         digest::Slice_URtoDF_Parity_Prun,
-                                                         generate_Slice_URtoDF_Parity_Prun),
+                                              build_URFtoDLF_Move, TableRole::Move),
+    table_entry<&SolverTables::URtoDF_Move>("URtoDF_Move", digest::URtoDF_Move, build_URtoDF_Move,
+                                            TableRole::Move),
+    table_entry<&SolverTables::URtoUL_Move>("URtoUL_Move", digest::URtoUL_Move, build_URtoUL_Move,
+                                            TableRole::Move),
+    table_entry<&SolverTables::UBtoDF_Move>("UBtoDF_Move", digest::UBtoDF_Move, build_UBtoDF_Move,
+                                            TableRole::Move),
+    table_entry<&SolverTables::MergeURtoULandUBtoDF>("MergeURtoULandUBtoDF",
+                                                     digest::MergeURtoULandUBtoDF,
+                                                     build_MergeURtoULandUBtoDF, TableRole::Merge),
+    table_entry<&SolverTables::Slice_URFtoDLF_Parity_Prun>(
+        "Slice_URFtoDLF_Parity_Prun", digest::Slice_URFtoDLF_Parity_Prun,
+        build_Slice_URFtoDLF_Parity_Prun, TableRole::Pruning),
+    table_entry<&SolverTables::Slice_URtoDF_Parity_Prun>(
+        "Slice_URtoDF_Parity_Prun", digest::Slice_URtoDF_Parity_Prun,
+        build_Slice_URtoDF_Parity_Prun, TableRole::Pruning),
     table_entry<&SolverTables::Slice_Twist_Prun>("Slice_Twist_Prun", digest::Slice_Twist_Prun,
-                                                 generate_Slice_Twist_Prun),
+                                                 build_Slice_Twist_Prun, TableRole::Pruning),
     table_entry<&SolverTables::Slice_Flip_Prun>("Slice_Flip_Prun", digest::Slice_Flip_Prun,
-                                                generate_Slice_Flip_Prun),
+                                                build_Slice_Flip_Prun, TableRole::Pruning),
 };
 
 // The table whose generation writes the progress lines "1", "2", "3".

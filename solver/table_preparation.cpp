@@ -1,9 +1,14 @@
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "coordcube.h"
+#include "table_build.h"
 #include "table_cache.h"
 #include "table_list.h"
 
@@ -13,12 +18,13 @@ std::atomic<int32_t> PRUNING_INITED{0};
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The one storage of all twelve tables; zero until prepared.
 SolverTables g_tables;
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+double milliseconds_between(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
 void print_progress(const char* line) {
@@ -26,47 +32,103 @@ void print_progress(const char* line) {
     std::fflush(stdout);
 }
 
+// Which generated tables are complete, and when they completed.
+class Completion {
+  public:
+    void mark(int table) {
+        {
+            const std::lock_guard lock(mutex_);
+            done_[static_cast<std::size_t>(table)] = Clock::now();
+        }
+        changed_.notify_all();
+    }
+    Clock::time_point wait(int table) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_[static_cast<std::size_t>(table)].has_value(); });
+        return *done_[static_cast<std::size_t>(table)];
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<std::optional<Clock::time_point>, N_TABLES> done_{};
+};
+
 }  // namespace
 
 const SolverTables& tables() {
     return g_tables;
 }
 
-// Contract: afterwards all twelve tables hold their correct contents. Each is
-// taken from its cache file when that file holds the correct table, and is
-// otherwise generated (from the tables before it, which are ready by then)
-// and saved, with the cache messages on standard error and the progress
-// lines on standard output. Generation uses one worker thread per hardware
-// thread. Must not run while another thread reads the tables.
+// Contract: afterwards all twelve tables hold their correct contents and
+// PRUNING_INITED is 1. Each table is taken from its cache file when that file
+// holds the correct table, and is otherwise generated and saved.
+//
+// Steps:
+// 1. Look up every table in its file, in the fixed order, without messages.
+// 2. Generate the tables that were not loaded on the workers, several at a
+//    time (the pruning tables once the move tables are complete).
+// 3. Meanwhile, on a thread of its own, go through the tables in the same
+//    order: write the lookup's message, and for a generated table wait until
+//    it is complete and save it. The messages and progress lines therefore
+//    come out exactly as if each table were looked up, generated and saved
+//    before the next.
 PreparationReport initPruning(std::string_view tableDir) {
-    const auto start = std::chrono::steady_clock::now();
+    const Clock::time_point start = Clock::now();
     PreparationReport report;
-    report.tables.reserve(N_TABLES);
-    std::optional<TableWorkers> workers;  // started by the first table to generate
+    report.tables.resize(N_TABLES);
+    std::array<CacheLookup, N_TABLES> lookups{};
+    std::vector<ScheduledBuild> builds;
+    bool movesReady = true;
     (void)get_moveCube();
-    for (const TableEntry& entry : TABLE_LIST) {
-        const auto tableStart = std::chrono::steady_clock::now();
+
+    for (int k = 0; k < N_TABLES; ++k) {
+        const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];
+        TableReport& table = report.tables[static_cast<std::size_t>(k)];
         const std::span<std::byte> storage = entry.storage(g_tables);
-        TableReport& table = report.tables.emplace_back();
+        const Clock::time_point lookupStart = Clock::now();
+        lookups[k] = lookup_cached_table(entry.name, storage, tableDir, entry.digest);
         table.name = entry.name;
         table.bytes = storage.size();
-        if (check_cached_table(entry.name, storage, tableDir, entry.digest) ==
-            CacheLookup::Loaded) {
+        table.milliseconds = milliseconds_between(lookupStart, Clock::now());
+        if (lookups[k] == CacheLookup::Loaded) {
             table.source = TableSource::Loaded;
-        } else {
-            const bool progress = entry.name == PROGRESS_TABLE;
-            if (!workers) workers.emplace();
-            if (progress) print_progress("1\n");
-            entry.generate(g_tables, *workers);
-            if (progress) print_progress("2\n");
-            table.source = TableSource::Generated;
-            table.saved = dump_to_file(storage, entry.name, tableDir);
-            if (progress) print_progress("3\n");
+            continue;
         }
-        table.milliseconds = milliseconds_since(tableStart);
+        table.source = TableSource::Generated;
+        builds.push_back({k, entry.build(g_tables), entry.role == TableRole::Pruning});
+        if (entry.role == TableRole::Move) movesReady = false;
     }
+
+    if (!builds.empty()) {
+        Completion completion;
+        const Clock::time_point buildStart = Clock::now();
+        std::thread reporter([&] {
+            for (int k = 0; k < N_TABLES; ++k) {
+                const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];
+                TableReport& table = report.tables[static_cast<std::size_t>(k)];
+                report_lookup(lookups[k], entry.name, tableDir);
+                if (table.source == TableSource::Loaded) continue;
+                const bool progress = entry.name == PROGRESS_TABLE;
+                if (progress) print_progress("1\n");
+                const Clock::time_point complete = completion.wait(k);
+                if (progress) print_progress("2\n");
+                table.saved = dump_to_file(entry.storage(g_tables), entry.name, tableDir);
+                if (progress) print_progress("3\n");
+                table.milliseconds += milliseconds_between(buildStart, complete) +
+                                      milliseconds_between(complete, Clock::now());
+            }
+        });
+        TableWorkers workers;
+        run_builds(
+            builds, movesReady,
+            [](int k) { return TABLE_LIST[static_cast<std::size_t>(k)].role == TableRole::Move; },
+            [&](int k) { completion.mark(k); }, workers);
+        reporter.join();
+    }
+
     PRUNING_INITED.store(1, std::memory_order_release);
-    report.milliseconds = milliseconds_since(start);
+    report.milliseconds = milliseconds_between(start, Clock::now());
     return report;
 }
 
