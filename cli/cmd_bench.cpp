@@ -1,13 +1,364 @@
-#include <ostream>
+// kelvaro-cli bench: solves the random cubes of `kelvaro-cli random` and
+// reports the table preparation, the time per solve, the throughput, the
+// solution lengths, the search work and a signature of the answers that a
+// change meant only for speed must not move.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "commands.h"
+#include "random_cubes.h"
+#include "solver/coordcube.h"
+#include "solver/search.h"
 
 namespace kelvaro::cli {
 
+namespace {
+
+constexpr int64_t DEFAULT_COUNT = 1000;
+constexpr int64_t MAX_COUNT = 10'000'000;
+constexpr uint64_t DEFAULT_SEED = 1;
+constexpr int32_t DEFAULT_MAX_LENGTH = 6767;
+constexpr int32_t TIME_LIMIT = 6767;
+constexpr int64_t MAX_THREADS = 1024;
+constexpr std::string_view DEFAULT_CACHE = "cache";
+constexpr double PERCENTILE = 0.99;
+// The progress bar appears once a run has taken this long.
+constexpr auto PROGRESS_DELAY = std::chrono::seconds(1);
+constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
+constexpr int PROGRESS_WIDTH = 40;
+// FNV-1a, 64 bits.
+constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
+constexpr uint64_t FNV_PRIME = 0x100000001b3ULL;
+
+constexpr std::array kBenchOptions{
+    OptionSpec{"count", "N", "number of cubes (default 1000)"},
+    OptionSpec{"seed", "S", "seed of the cubes, as for 'random' (default 1)"},
+    OptionSpec{"max-length", "N", "at most N moves in all (default 6767)"},
+    OptionSpec{"threads", "T", "solve on T threads (default 1)"},
+    OptionSpec{"cache", "DIR", "directory of the table cache files (default \"cache\")"},
+    OptionSpec{"json", "", "print the report as one JSON object"},
+};
+
+constexpr std::string_view kUsage =
+    "[--count N] [--seed S] [--max-length N] [--threads T] [--cache DIR] [--json]";
+constexpr std::string_view kDescription =
+    "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
+    "how the tables were prepared, the time per solve (median, mean, 99th\n"
+    "percentile, maximum), solves per second, the solution lengths, the search\n"
+    "work, and a signature: the sum of all solution lengths and the FNV-1a hash\n"
+    "of all answers as 'kelvaro-cli solve' prints them, one line each. The\n"
+    "signature depends only on the cubes and --max-length, not on the threads.\n"
+    "Messages of the table preparation go to standard error.\n"
+    "\n"
+    "Exit status: 0 when every cube was solved, 1 otherwise, 2 on a usage error.";
+
+struct BenchSettings {
+    int64_t count = DEFAULT_COUNT;
+    uint64_t seed = DEFAULT_SEED;
+    int32_t maxLength = DEFAULT_MAX_LENGTH;
+    unsigned threads = 1;
+    std::string cache{DEFAULT_CACHE};
+    bool json = false;
+};
+
+struct SolveRecord {
+    std::string text;  // the answer line as `solve` prints it
+    bool solved = false;
+    int32_t length = 0;
+    int64_t nanoseconds = 0;
+    SearchStats stats;
+};
+
+struct Summary {
+    std::string tableSource;  // loaded, generated, or how many of each
+    double tableMilliseconds = 0;
+    double medianUs = 0, meanUs = 0, p99Us = 0, maxUs = 0;
+    double wallSeconds = 0, solvesPerSecond = 0;
+    double meanLength = 0;
+    int32_t maxLength = 0;
+    int64_t unsolved = 0;
+    SearchStats work;
+    double nsPerNode = 0;
+    int64_t lengthSum = 0;
+    uint64_t textHash = FNV_OFFSET;
+};
+
+std::optional<uint64_t> parse_seed(std::string_view text) {
+    uint64_t value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(text.data(), last, value);
+    if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
+    return value;
+}
+
+// Reads the options into `settings`; an error message when one is malformed.
+std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings& settings) {
+    if (!parsed.positional.empty())
+        return "unexpected argument \"" + parsed.positional.front() + "\"";
+    if (const auto text = parsed.value("count")) {
+        const auto value = parse_integer(*text, 1, MAX_COUNT);
+        if (!value) return "--count needs a number from 1 to " + std::to_string(MAX_COUNT);
+        settings.count = *value;
+    }
+    if (const auto text = parsed.value("seed")) {
+        const auto value = parse_seed(*text);
+        if (!value) return "--seed needs a whole number from 0";
+        settings.seed = *value;
+    }
+    if (const auto text = parsed.value("max-length")) {
+        const auto value = parse_integer(*text, INT32_MIN, INT32_MAX);
+        if (!value) return "--max-length needs a whole number";
+        settings.maxLength = static_cast<int32_t>(*value);
+    }
+    if (const auto text = parsed.value("threads")) {
+        const auto value = parse_integer(*text, 1, MAX_THREADS);
+        if (!value) return "--threads needs a number from 1 to " + std::to_string(MAX_THREADS);
+        settings.threads = static_cast<unsigned>(*value);
+    }
+    if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
+    settings.json = parsed.has("json");
+    return std::nullopt;
+}
+
+// "loaded", "generated", or "5 loaded, 7 generated".
+std::string describe_sources(const PreparationReport& report) {
+    std::size_t loaded = 0;
+    for (const TableReport& t : report.tables)
+        if (t.source == TableSource::Loaded) ++loaded;
+    if (loaded == report.tables.size()) return "loaded";
+    if (loaded == 0) return "generated";
+    return std::to_string(loaded) + " loaded, " + std::to_string(report.tables.size() - loaded) +
+           " generated";
+}
+
+// Draws the progress bar on a terminal while the workers solve.
+class Progress {
+  public:
+    Progress(std::ostream& err, int64_t total)
+        : err_(err), total_(total), enabled_(&err == &std::cerr && ::isatty(STDERR_FILENO)) {}
+
+    void draw(int64_t done) {
+        if (!enabled_) return;
+        const auto filled = static_cast<int>(done * PROGRESS_WIDTH / total_);
+        err_ << '\r' << '[' << std::string(static_cast<std::size_t>(filled), '#')
+             << std::string(static_cast<std::size_t>(PROGRESS_WIDTH - filled), '.') << "] " << done
+             << '/' << total_ << std::flush;
+        drawn_ = true;
+    }
+    void clear() {
+        if (drawn_) err_ << "\r\033[K" << std::flush;
+    }
+
+  private:
+    std::ostream& err_;
+    int64_t total_;
+    bool enabled_;
+    bool drawn_ = false;
+};
+
+// Solves every cube on settings.threads threads; returns the wall time.
+std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
+                                   std::vector<SolveRecord>& records, const BenchSettings& settings,
+                                   std::ostream& err) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int64_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+
+    const auto work = [&] {
+        for (std::size_t i = next++; i < cubes.size(); i = next++) {
+            const auto start = Clock::now();
+            SolveOutcome outcome =
+                solve_cube(cubes[i], settings.maxLength, TIME_LIMIT, 1, settings.cache);
+            const auto stop = Clock::now();
+            SolveRecord& r = records[i];
+            r.nanoseconds =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
+            r.solved = outcome.solved();
+            r.length = outcome.length;
+            r.stats = outcome.stats;
+            r.text = r.solved ? std::move(outcome.text) : std::string("No solution!");
+            if (++done == static_cast<int64_t>(cubes.size())) {
+                std::lock_guard lock(mutex);
+                finished.notify_all();
+            }
+        }
+    };
+
+    const auto start = Clock::now();
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < settings.threads; ++t) workers.emplace_back(work);
+
+    Progress progress(err, static_cast<int64_t>(cubes.size()));
+    {
+        std::unique_lock lock(mutex);
+        const auto all_done = [&] { return done == static_cast<int64_t>(cubes.size()); };
+        while (!finished.wait_for(lock, PROGRESS_INTERVAL, all_done))
+            if (Clock::now() - start >= PROGRESS_DELAY) progress.draw(done);
+    }
+    for (std::thread& w : workers) w.join();
+    const auto wall = Clock::now() - start;
+    progress.clear();
+    return wall;
+}
+
+Summary summarize(const std::vector<SolveRecord>& records, std::chrono::nanoseconds wall) {
+    Summary s;
+    std::vector<int64_t> times;
+    times.reserve(records.size());
+    int64_t totalNs = 0;
+    int64_t solved = 0;
+    for (const SolveRecord& r : records) {
+        times.push_back(r.nanoseconds);
+        totalNs += r.nanoseconds;
+        s.work.phase1Nodes += r.stats.phase1Nodes;
+        s.work.phase2Calls += r.stats.phase2Calls;
+        s.work.phase2Nodes += r.stats.phase2Nodes;
+        for (const char c : r.text)
+            s.textHash = (s.textHash ^ static_cast<unsigned char>(c)) * FNV_PRIME;
+        s.textHash = (s.textHash ^ static_cast<unsigned char>('\n')) * FNV_PRIME;
+        if (!r.solved) {
+            ++s.unsolved;
+            continue;
+        }
+        ++solved;
+        s.lengthSum += r.length;
+        s.maxLength = std::max(s.maxLength, r.length);
+    }
+    std::sort(times.begin(), times.end());
+    const auto us = [](int64_t ns) { return static_cast<double>(ns) / 1e3; };
+    const std::size_t n = times.size();
+    s.medianUs = n % 2 == 1 ? us(times[n / 2]) : (us(times[n / 2 - 1]) + us(times[n / 2])) / 2;
+    s.meanUs = us(totalNs) / static_cast<double>(n);
+    // Nearest rank: the smallest time that at least 99% of the solves do not exceed.
+    const auto rank = static_cast<std::size_t>(std::ceil(PERCENTILE * static_cast<double>(n)));
+    s.p99Us = us(times[std::max<std::size_t>(rank, 1) - 1]);
+    s.maxUs = us(times.back());
+    s.wallSeconds = std::chrono::duration<double>(wall).count();
+    s.solvesPerSecond = s.wallSeconds > 0 ? static_cast<double>(n) / s.wallSeconds : 0;
+    s.meanLength = solved > 0 ? static_cast<double>(s.lengthSum) / static_cast<double>(solved) : 0;
+    const uint64_t nodes = s.work.phase1Nodes + s.work.phase2Nodes;
+    s.nsPerNode = nodes > 0 ? static_cast<double>(totalNs) / static_cast<double>(nodes) : 0;
+    return s;
+}
+
+std::string format(const char* pattern, auto... values) {
+    std::array<char, 256> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), pattern, values...);
+    return buffer.data();
+}
+
+std::string hex(uint64_t value) {
+    return format("%016llx", static_cast<unsigned long long>(value));
+}
+
+std::string text_report(const BenchSettings& b, const Summary& s) {
+    std::string t;
+    t += "tables:      " + s.tableSource + format(" in %.1f ms\n", s.tableMilliseconds);
+    t += format("cubes:       %lld (seed %llu, max length %d, %u thread%s)\n",
+                static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
+                b.maxLength, b.threads, b.threads == 1 ? "" : "s");
+    t += format("per solve:   median %.1f us, mean %.1f us, p99 %.1f us, max %.1f us\n", s.medianUs,
+                s.meanUs, s.p99Us, s.maxUs);
+    t += format("throughput:  %.1f solves/s (%.3f s in all)\n", s.solvesPerSecond, s.wallSeconds);
+    t += format("length:      mean %.2f, max %d moves; %lld unsolved\n", s.meanLength, s.maxLength,
+                static_cast<long long>(s.unsolved));
+    t += format(
+        "search work: %llu phase-one nodes, %llu phase-two calls, %llu phase-two nodes, "
+        "%.1f ns/node\n",
+        static_cast<unsigned long long>(s.work.phase1Nodes),
+        static_cast<unsigned long long>(s.work.phase2Calls),
+        static_cast<unsigned long long>(s.work.phase2Nodes), s.nsPerNode);
+    t += format("signature:   length sum %lld, text hash %s\n", static_cast<long long>(s.lengthSum),
+                hex(s.textHash).c_str());
+    return t;
+}
+
+std::string json_report(const BenchSettings& b, const Summary& s) {
+    std::string j = "{";
+    j += format("\"count\":%lld,\"seed\":%llu,\"max_length\":%d,\"threads\":%u,",
+                static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
+                b.maxLength, b.threads);
+    j += "\"tables\":{\"source\":\"" + s.tableSource + "\"" +
+         format(",\"milliseconds\":%.3f},", s.tableMilliseconds);
+    j += format("\"solve_us\":{\"median\":%.3f,\"mean\":%.3f,\"p99\":%.3f,\"max\":%.3f},",
+                s.medianUs, s.meanUs, s.p99Us, s.maxUs);
+    j += format("\"solves_per_second\":%.3f,\"wall_seconds\":%.6f,", s.solvesPerSecond,
+                s.wallSeconds);
+    j += format("\"length\":{\"mean\":%.6f,\"max\":%d},\"unsolved\":%lld,", s.meanLength,
+                s.maxLength, static_cast<long long>(s.unsolved));
+    j += format(
+        "\"work\":{\"phase1_nodes\":%llu,\"phase2_calls\":%llu,\"phase2_nodes\":%llu,"
+        "\"ns_per_node\":%.3f},",
+        static_cast<unsigned long long>(s.work.phase1Nodes),
+        static_cast<unsigned long long>(s.work.phase2Calls),
+        static_cast<unsigned long long>(s.work.phase2Nodes), s.nsPerNode);
+    j += format("\"signature\":{\"length_sum\":%lld,\"text_hash\":\"%s\"}",
+                static_cast<long long>(s.lengthSum), hex(s.textHash).c_str());
+    return j + "}\n";
+}
+
+// Prepares the tables with the progress lines of their generation sent to
+// standard error, so that standard output holds only the report.
+PreparationReport prepare_quietly(const std::string& cache, CommandIO io) {
+    // The cache messages and progress lines go straight to the C streams;
+    // what was written before must come out first.
+    io.out.flush();
+    io.err.flush();
+    std::fflush(stdout);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    if (savedOut >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    PreparationReport report = initPruning(cache);
+    std::fflush(stdout);
+    if (savedOut >= 0) {
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::close(savedOut);
+    }
+    return report;
+}
+
+}  // namespace
+
 int run_bench(std::span<const std::string_view> args, CommandIO io) {
-    (void)args;
-    io.err << "error: the bench command is not built yet\n";
-    return EXIT_FAILED;
+    ParsedArgs parsed;
+    if (const auto status =
+            parse_command_line(args, kBenchOptions, "bench", kUsage, kDescription, io, parsed))
+        return *status;
+    BenchSettings settings;
+    if (const auto error = read_settings(parsed, settings)) return usage_error(io, "bench", *error);
+
+    std::mt19937_64 g(settings.seed);
+    std::vector<std::string> cubes;
+    cubes.reserve(static_cast<std::size_t>(settings.count));
+    for (int64_t i = 0; i < settings.count; ++i) cubes.push_back(random_cube(g));
+
+    const PreparationReport preparation = prepare_quietly(settings.cache, io);
+
+    std::vector<SolveRecord> records(cubes.size());
+    const auto wall = solve_all(cubes, records, settings, io.err);
+    Summary summary = summarize(records, wall);
+    summary.tableSource = describe_sources(preparation);
+    summary.tableMilliseconds = preparation.milliseconds;
+
+    io.out << (settings.json ? json_report(settings, summary) : text_report(settings, summary));
+    io.out.flush();
+    return summary.unsolved == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace kelvaro::cli

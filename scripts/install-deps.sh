@@ -9,7 +9,7 @@ packages=(
   # solver
   libxxhash-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # fuzzing
   clang-14 libclang-rt-14-dev
   # window layer
