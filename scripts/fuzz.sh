@@ -33,7 +33,8 @@ fi
 # replay of the solver's fuzzer also fills the table cache of this build.
 for name in "${targets[@]}"; do
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
-  "$dir/tests/fuzz/kelvaro_${name}_fuzzer" -runs=0 "tests/fuzz/corpus/$name" \
+  "$dir/tests/fuzz/kelvaro_${name}_fuzzer" -runs=0 -artifact_prefix="$work/$name/artifacts/" \
+    "tests/fuzz/corpus/$name" \
     >"$work/$name/replay.log" 2>&1 || { tail -n 40 "$work/$name/replay.log"; exit 1; }
 done
 
