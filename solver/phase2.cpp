@@ -6,6 +6,7 @@
 #include "coordcube.h"
 #include "search.h"
 #include "search_internal.h"
+#include "search_tables.h"
 
 namespace kelvaro {
 
@@ -14,19 +15,126 @@ namespace {
 constexpr int32_t move_index(int32_t axis, int32_t power) {
     return 3 * axis + power - 1;
 }
-constexpr bool turns_quarter(int32_t axis) {
-    return axis == U || axis == D;
-}
-// R, F, L and B are turned only by half turns in phase two.
-constexpr int32_t first_power(int32_t axis) {
-    return turns_quarter(axis) ? 1 : 2;
-}
+
+// Depth-first search for a continuation of exactly the given number of moves
+// or fewer, over the phase-two coordinates: corner = URFtoDLF, edge = URtoDF
+// and sliceParity = 2 * FRtoBR + parity. Moves are tried in the order U, U2,
+// U', R2, F2, D, D2, D', L2, B2 with the axis rule, and a cube is entered only
+// while the moves left after it are at least its bound. The first solved cube
+// reached ends the search, with its moves written into the record.
+//
+// Entering a cube can only matter if it is solved within the moves left.
+// With one move left only the one cube that each move solves from can lead
+// on, so the last two levels read no bound at all.
+class PhaseTwo {
+  public:
+    PhaseTwo(searchpath_t& path, const SearchTables& t, uint64_t& nodes)
+        : p_(path),
+          t_(t),
+          nodes_(nodes),
+          cornerPrun_(t.source->Slice_URFtoDLF_Parity_Prun.data()),
+          edgePrun_(t.source->Slice_URtoDF_Parity_Prun.data()) {}
+
+    // Searches from level n with `left` moves to make at most.
+    bool search(int32_t n, int corner, int edge, int sliceParity, int prev, int32_t left) {
+        const MoveList<N_PHASE2_MOVE>& moves = PHASE2_MOVE_LISTS[static_cast<std::size_t>(prev)];
+        if (left == 1) return last_move(n, corner, edge, sliceParity, moves);
+        if (left == 2) return second_last_move(n, corner, edge, sliceParity, moves);
+
+        std::array<uint32_t, N_PHASE2_MOVE> cornerIndex;
+        std::array<uint32_t, N_PHASE2_MOVE> edgeIndex;
+        for (uint8_t i = 0; i < moves.count; ++i) {
+            const int k = moves.items[i];
+            const uint32_t sp = t_.sliceParityMove[slot(sliceParity, k)];
+            cornerIndex[i] = N_SLICE_PARITY * uint32_t{t_.cornerMove[slot(corner, k)]} + sp;
+            edgeIndex[i] = N_SLICE_PARITY * uint32_t{t_.edgeMove[slot(edge, k)]} + sp;
+            __builtin_prefetch(cornerPrun_ + (cornerIndex[i] >> 1));
+            __builtin_prefetch(edgePrun_ + (edgeIndex[i] >> 1));
+        }
+        nodes_ += moves.count;
+        const int32_t after = left - 1;
+        for (uint8_t i = 0; i < moves.count; ++i) {
+            const int boundCorner = getPruning(cornerPrun_, cornerIndex[i]);
+            if (boundCorner > after) continue;
+            const int boundEdge = getPruning(edgePrun_, edgeIndex[i]);
+            if (boundEdge > after) continue;
+            const int k = moves.items[i];
+            set_move(n, k);
+            if (cornerIndex[i] == 0 && edgeIndex[i] == 0) return true;
+            if (search(n + 1, static_cast<int>(cornerIndex[i] / N_SLICE_PARITY),
+                       static_cast<int>(edgeIndex[i] / N_SLICE_PARITY),
+                       static_cast<int>(cornerIndex[i] % N_SLICE_PARITY), axis_of(k), after))
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    static constexpr std::size_t slot(int coord, int k) {
+        return static_cast<std::size_t>(coord * N_PHASE2_MOVE + k);
+    }
+    static constexpr int axis_of(int k) {
+        return PHASE2_MOVES[static_cast<std::size_t>(k)] / N_POWER;
+    }
+
+    void set_move(int32_t n, int k) {
+        const int m = PHASE2_MOVES[static_cast<std::size_t>(k)];
+        p_.axis[static_cast<std::size_t>(n)] = m / N_POWER;
+        p_.power[static_cast<std::size_t>(n)] = m % N_POWER + 1;
+    }
+
+    // One move left: the first move that solves the cube.
+    bool last_move(int32_t n, int corner, int edge, int sliceParity,
+                   const MoveList<N_PHASE2_MOVE>& moves) {
+        for (uint8_t i = 0; i < moves.count; ++i) {
+            const int k = moves.items[i];
+            const auto ki = static_cast<std::size_t>(k);
+            ++nodes_;
+            if (corner == t_.solveCorner[ki] && edge == t_.solveEdge[ki] &&
+                sliceParity == t_.solveSliceParity[ki]) {
+                set_move(n, k);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Two moves left: a cube solved at once, or one that a move may solve.
+    bool second_last_move(int32_t n, int corner, int edge, int sliceParity,
+                          const MoveList<N_PHASE2_MOVE>& moves) {
+        for (uint8_t i = 0; i < moves.count; ++i) {
+            const int k = moves.items[i];
+            ++nodes_;
+            const int c = t_.cornerMove[slot(corner, k)];
+            if (c != 0 && !t_.solveCornerAny[static_cast<std::size_t>(c)]) continue;
+            const int e = t_.edgeMove[slot(edge, k)];
+            const int sp = t_.sliceParityMove[slot(sliceParity, k)];
+            if (c == 0 && e == 0 && sp == 0) {
+                set_move(n, k);
+                return true;
+            }
+            if (last_move(n + 1, c, e, sp,
+                          PHASE2_MOVE_LISTS[static_cast<std::size_t>(axis_of(k))])) {
+                set_move(n, k);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    searchpath_t& p_;
+    const SearchTables& t_;
+    uint64_t& nodes_;
+    const uint8_t* cornerPrun_;
+    const uint8_t* edgePrun_;
+};
 
 }  // namespace
 
-int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTables& t,
+int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTables& tables,
                   uint64_t& nodes) {
     if (d < 0 || d > MAX_SEARCH_LEVEL) return -1;
+    const SearchTables& t = search_tables(tables);
     // In 64 bits, and no lower than -1 (no room at all), so that the lowest
     // maxLength neither overflows nor wraps around.
     const auto limit = static_cast<int32_t>(std::max<int64_t>(
@@ -35,114 +143,48 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTab
     const auto row = [](int32_t coord, int32_t m) {
         return static_cast<std::size_t>(coord * N_MOVE + m);
     };
-    const auto boundA = [&](int32_t level) {
-        return getPruning(t.Slice_URFtoDLF_Parity_Prun.data(),
-                          static_cast<uint32_t>(
-                              (N_SLICE_ORDER * p.URFtoDLF[at(level)] + p.FRtoBR[at(level)]) * 2 +
-                              p.parity[at(level)]));
-    };
-    const auto boundB = [&](int32_t level) {
-        return getPruning(
-            t.Slice_URtoDF_Parity_Prun.data(),
-            static_cast<uint32_t>((N_SLICE_ORDER * p.URtoDF[at(level)] + p.FRtoBR[at(level)]) * 2 +
-                                  p.parity[at(level)]));
-    };
 
     // Step 1. Replay the phase-one moves on the corner coordinates.
     for (int32_t i = 0; i < d; ++i) {
         const int32_t m = move_index(p.axis[at(i)], p.power[at(i)]);
         p.parity[at(i + 1)] = parityMove[row(p.parity[at(i)], m)];
-        p.URFtoDLF[at(i + 1)] = t.URFtoDLF_Move[row(p.URFtoDLF[at(i)], m)];
-        p.FRtoBR[at(i + 1)] = t.FRtoBR_Move[row(p.FRtoBR[at(i)], m)];
+        p.URFtoDLF[at(i + 1)] = tables.URFtoDLF_Move[row(p.URFtoDLF[at(i)], m)];
+        p.FRtoBR[at(i + 1)] = tables.FRtoBR_Move[row(p.FRtoBR[at(i)], m)];
     }
-    const int boundAtStartA = boundA(d);
-    if (boundAtStartA > limit) return -1;
+    const int sliceParity = p.FRtoBR[at(d)] * N_PARITY + p.parity[at(d)];
+    const int boundCorner =
+        getPruning(tables.Slice_URFtoDLF_Parity_Prun.data(),
+                   static_cast<uint32_t>(N_SLICE_PARITY * p.URFtoDLF[at(d)] + sliceParity));
+    if (boundCorner > limit) return -1;
 
     // Step 2. Replay them on the edge coordinates and merge those.
     for (int32_t i = 0; i < d; ++i) {
         const int32_t m = move_index(p.axis[at(i)], p.power[at(i)]);
-        p.URtoUL[at(i + 1)] = t.URtoUL_Move[row(p.URtoUL[at(i)], m)];
-        p.UBtoDF[at(i + 1)] = t.UBtoDF_Move[row(p.UBtoDF[at(i)], m)];
+        p.URtoUL[at(i + 1)] = tables.URtoUL_Move[row(p.URtoUL[at(i)], m)];
+        p.UBtoDF[at(i + 1)] = tables.UBtoDF_Move[row(p.UBtoDF[at(i)], m)];
     }
-    p.URtoDF[at(d)] = t.MergeURtoULandUBtoDF[static_cast<std::size_t>(p.URtoUL[at(d)] * N_MERGE +
-                                                                      p.UBtoDF[at(d)])];
-    const int boundAtStartB = boundB(d);
-    if (boundAtStartB > limit) return -1;
-    p.phase2Bound[at(d)] = std::max(boundAtStartA, boundAtStartB);
-    if (p.phase2Bound[at(d)] == 0) return d;
+    p.URtoDF[at(d)] = tables.MergeURtoULandUBtoDF[static_cast<std::size_t>(
+        p.URtoUL[at(d)] * N_MERGE + p.UBtoDF[at(d)])];
+    const int boundEdge =
+        getPruning(tables.Slice_URtoDF_Parity_Prun.data(),
+                   static_cast<uint32_t>(N_SLICE_PARITY * p.URtoDF[at(d)] + sliceParity));
+    if (boundEdge > limit) return -1;
+    const int bound = std::max(boundCorner, boundEdge);
+    p.phase2Bound[at(d)] = bound;
+    if (bound == 0) return d;
 
-    // Step 3. Iterative deepening over the phase-two moves.
-    enum class Step { Choose, Advance, UsedUp, Make };
-    p.axis[at(d)] = 0;
-    p.power[at(d)] = 0;
-    p.phase2Bound[at(d + 1)] = 1;
-    int32_t depth = 1;
-    int32_t n = d;
-    int32_t b = 1;
-    bool backedUp = false;
-    Step step = Step::Choose;
-    for (;;) {
-        switch (step) {
-            case Step::Choose:
-                if (!backedUp && d + depth - n > b) {
-                    p.axis[at(n + 1)] = turns_quarter(p.axis[at(n)]) ? R : U;
-                    p.power[at(n + 1)] = first_power(p.axis[at(n + 1)]);
-                    ++n;
-                    step = Step::Make;
-                } else {
-                    step = Step::Advance;
-                }
-                break;
-            case Step::Advance:
-                p.power[at(n)] += turns_quarter(p.axis[at(n)]) ? 1 : 2;
-                step = Step::Make;
-                if (p.power[at(n)] <= 3) break;
-                if (++p.axis[at(n)] > B) {
-                    step = Step::UsedUp;
-                    break;
-                }
-                p.power[at(n)] = first_power(p.axis[at(n)]);
-                if (n == d) break;
-                while (p.axis[at(n)] == p.axis[at(n - 1)] ||
-                       p.axis[at(n)] + 3 == p.axis[at(n - 1)]) {
-                    if (++p.axis[at(n)] > B) {
-                        step = Step::UsedUp;
-                        break;
-                    }
-                    p.power[at(n)] = first_power(p.axis[at(n)]);
-                }
-                break;
-            case Step::UsedUp:
-                if (n > d) {
-                    b = p.phase2Bound[at(n)];
-                    --n;
-                    backedUp = true;
-                    step = Step::Choose;
-                    break;
-                }
-                if (depth >= limit) return -1;
-                ++depth;
-                p.axis[at(d)] = 0;
-                p.power[at(d)] = 1;
-                step = Step::Make;
-                break;
-            case Step::Make: {
-                const int32_t m = move_index(p.axis[at(n)], p.power[at(n)]);
-                const int32_t c = n + 1;
-                p.URFtoDLF[at(c)] = t.URFtoDLF_Move[row(p.URFtoDLF[at(n)], m)];
-                p.FRtoBR[at(c)] = t.FRtoBR_Move[row(p.FRtoBR[at(n)], m)];
-                p.parity[at(c)] = parityMove[row(p.parity[at(n)], m)];
-                p.URtoDF[at(c)] = t.URtoDF_Move[row(p.URtoDF[at(n)], m)];
-                ++nodes;
-                b = std::max(boundB(c), boundA(c));
-                p.phase2Bound[at(c)] = b;
-                if (b == 0) return d + depth;
-                backedUp = false;
-                step = Step::Choose;
-                break;
-            }
-        }
-    }
+    // Step 3. Iterative deepening, shortest first. One search at the full
+    // limit first tells whether any continuation exists; most calls end there.
+    PhaseTwo search(p, t, nodes);
+    const auto run = [&](int32_t depth) {
+        return search.search(d, p.URFtoDLF[at(d)], p.URtoDF[at(d)], sliceParity, NO_AXIS, depth);
+    };
+    if (!run(limit)) return -1;
+    // No continuation is shorter than the bound.
+    for (int32_t depth = std::max(bound, 1); depth < limit; ++depth)
+        if (run(depth)) return d + depth;
+    (void)run(limit);
+    return d + limit;
 }
 
 int32_t totalDepth(searchpath_t& path, int32_t phase1Length, int32_t maxLength) {

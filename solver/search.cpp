@@ -9,17 +9,11 @@
 #include "cube_check.h"
 #include "search.h"
 #include "search_internal.h"
+#include "search_tables.h"
 
 namespace kelvaro {
 
 namespace {
-
-constexpr int32_t move_index(int32_t axis, int32_t power) {
-    return 3 * axis + power - 1;
-}
-constexpr bool on_ud_axis(int32_t axis) {
-    return axis == U || axis == D;
-}
 
 // Phase one may deepen to `length` only if phase two behind it stays within
 // the record.
@@ -27,11 +21,157 @@ constexpr bool phase1_fits(int32_t length, int32_t maxLength) {
     return std::min(length + MAX_PHASE2_LENGTH, maxLength) <= MAX_SEARCH_LEVEL;
 }
 
-int phase1_bound(const SolverTables& t, int32_t flip, int32_t twist, int32_t slice) {
-    return std::max(
-        getPruning(t.Slice_Flip_Prun.data(), static_cast<uint32_t>(N_SLICE * flip + slice)),
-        getPruning(t.Slice_Twist_Prun.data(), static_cast<uint32_t>(N_SLICE * twist + slice)));
-}
+// One phase-one length d1: every sequence of d1 moves that obeys the axis
+// rule and ends in the subgroup (without passing through it within its last
+// five levels) is offered to phase two, in move order, until one is accepted.
+//
+// A level is entered only while the moves left after it are at least the
+// bound of the cube there. Two shortcuts leave the result unchanged: at the
+// last level only the quarter turns of R, F, L and B can reach the subgroup
+// (the cube there is never in it), and they do so exactly from one known
+// cube each, so no bound is read; one level before, a cube is entered only
+// if such a turn may follow it, since nothing else there can be offered.
+class PhaseOne {
+  public:
+    enum class Stop : uint8_t { None, Accepted, Timeout };
+
+    PhaseOne(searchpath_t& path, const SearchTables& t, int32_t maxLength, int32_t timeLimit,
+             std::time_t start, SearchStats& stats)
+        : p_(path),
+          t_(t),
+          maxLength_(maxLength),
+          timeLimit_(timeLimit),
+          start_(start),
+          stats_(stats) {}
+
+    Stop search(int32_t length, int flip, int twist, int slice) {
+        d1_ = length;
+        return level(0, flip, twist, slice, NO_AXIS);
+    }
+
+    [[nodiscard]] int32_t total() const { return total_; }
+
+  private:
+    static constexpr std::size_t row(int coord, int m) {
+        return static_cast<std::size_t>(coord * N_MOVE + m);
+    }
+
+    // The moves from level n; `prev` is the axis of the move that led there.
+    Stop level(int32_t n, int flip, int twist, int slice, int prev) {
+        const MoveList<N_MOVE>& moves = PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)];
+        const int32_t left = d1_ - n - 1;  // moves left after the child
+        if (left == 0) {
+            if (last_level(n, flip, twist, slice, moves)) return Stop::Accepted;
+        } else if (left == 1) {
+            for (uint8_t k = 0; k < moves.count; ++k) {
+                const int m = moves.items[k];
+                ++stats_.phase1Nodes;
+                const int s = t_.sliceMove[row(slice, m)];
+                if (!t_.intoSliceAny[static_cast<std::size_t>(s)]) continue;
+                const int f = t_.flipMove[row(flip, m)];
+                const int w = t_.twistMove[row(twist, m)];
+                if (!leads_into_subgroup(f, w, s, m / N_POWER)) continue;
+                set_move(n, m);
+                if (const Stop stop = level(n + 1, f, w, s, m / N_POWER); stop != Stop::None)
+                    return stop;
+            }
+        } else {
+            if (const Stop stop = inner_level(n, flip, twist, slice, moves, left);
+                stop != Stop::None)
+                return stop;
+        }
+        // The moves of this level are used up.
+        if (std::time(nullptr) - start_ > timeLimit_) return Stop::Timeout;
+        return Stop::None;
+    }
+
+    // A level with at least two moves left after the child: children are
+    // made in a batch with their bound lookups fetched ahead.
+    Stop inner_level(int32_t n, int flip, int twist, int slice, const MoveList<N_MOVE>& moves,
+                     int32_t left) {
+        std::array<uint32_t, N_MOVE> flipIndex;
+        std::array<uint32_t, N_MOVE> twistIndex;
+        const uint8_t* flipPrun = t_.source->Slice_Flip_Prun.data();
+        const uint8_t* twistPrun = t_.source->Slice_Twist_Prun.data();
+        for (uint8_t k = 0; k < moves.count; ++k) {
+            const int m = moves.items[k];
+            const uint32_t s = t_.sliceMove[row(slice, m)];
+            flipIndex[k] = N_SLICE * uint32_t{t_.flipMove[row(flip, m)]} + s;
+            twistIndex[k] = N_SLICE * uint32_t{t_.twistMove[row(twist, m)]} + s;
+            __builtin_prefetch(flipPrun + (flipIndex[k] >> 1));
+            __builtin_prefetch(twistPrun + (twistIndex[k] >> 1));
+        }
+        stats_.phase1Nodes += moves.count;
+        for (uint8_t k = 0; k < moves.count; ++k) {
+            const int boundFlip = getPruning(flipPrun, flipIndex[k]);
+            if (boundFlip > left) continue;
+            const int boundTwist = getPruning(twistPrun, twistIndex[k]);
+            if (boundTwist > left) continue;
+            // A subgroup cube within the last levels is never searched below.
+            if (boundFlip == 0 && boundTwist == 0 && n >= d1_ - PHASE1_SUBGROUP_WINDOW) continue;
+            const int m = moves.items[k];
+            set_move(n, m);
+            const Stop stop = level(n + 1, static_cast<int>(flipIndex[k] / N_SLICE),
+                                    static_cast<int>(twistIndex[k] / N_SLICE),
+                                    static_cast<int>(flipIndex[k] % N_SLICE), m / N_POWER);
+            if (stop != Stop::None) return stop;
+        }
+        return Stop::None;
+    }
+
+    // The last phase-one level: offers each move into the subgroup to phase two.
+    bool last_level(int32_t n, int flip, int twist, int slice, const MoveList<N_MOVE>& moves) {
+        for (uint8_t k = 0; k < moves.count; ++k) {
+            const int m = moves.items[k];
+            ++stats_.phase1Nodes;
+            const auto mi = static_cast<std::size_t>(m);
+            // Only the start cube can lie in the subgroup itself; from there
+            // the subgroup moves stay inside it.
+            const bool into = n == 0 ? t_.flipMove[row(flip, m)] == 0 &&
+                                           t_.twistMove[row(twist, m)] == 0 &&
+                                           t_.sliceMove[row(slice, m)] == 0
+                                     : flip == t_.intoFlip[mi] && twist == t_.intoTwist[mi] &&
+                                           slice == t_.intoSlice[mi];
+            if (!into) continue;
+            set_move(n, m);
+            ++stats_.phase2Calls;
+            const int32_t s = phase_two(p_, d1_, maxLength_, *t_.source, stats_.phase2Nodes);
+            const auto last = static_cast<std::size_t>(d1_ - 1);
+            if (s >= 0 && (s == d1_ || (p_.axis[last] != p_.axis[last + 1] &&
+                                        p_.axis[last] != p_.axis[last + 1] + 3))) {
+                total_ = s;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether a quarter turn allowed after a move on `prevAxis` takes the
+    // cube (flip, twist, slice) into the subgroup.
+    [[nodiscard]] bool leads_into_subgroup(int flip, int twist, int slice, int prevAxis) const {
+        for (int m = 0; m < N_MOVE; ++m) {
+            const auto mi = static_cast<std::size_t>(m);
+            if (slice == t_.intoSlice[mi] && flip == t_.intoFlip[mi] && twist == t_.intoTwist[mi] &&
+                axis_rule_allows(prevAxis, m / N_POWER))
+                return true;
+        }
+        return false;
+    }
+
+    void set_move(int32_t n, int m) {
+        p_.axis[static_cast<std::size_t>(n)] = m / N_POWER;
+        p_.power[static_cast<std::size_t>(n)] = m % N_POWER + 1;
+    }
+
+    searchpath_t& p_;
+    const SearchTables& t_;
+    const int32_t maxLength_;
+    const int32_t timeLimit_;
+    const std::time_t start_;
+    SearchStats& stats_;
+    int32_t d1_ = 1;
+    int32_t total_ = 0;
+};
 
 struct PhaseOneResult {
     SolveStatus status;
@@ -40,87 +180,20 @@ struct PhaseOneResult {
 };
 
 PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
-                         const SolverTables& t, SearchStats& stats) {
-    const auto at = [](int32_t level) { return static_cast<std::size_t>(level); };
-    const auto row = [](int32_t coord, int32_t m) {
-        return static_cast<std::size_t>(coord * N_MOVE + m);
-    };
+                         const SearchTables& t, SearchStats& stats) {
     const std::time_t start = std::time(nullptr);
-
-    enum class Step { Choose, Advance, UsedUp, Make };
-    int32_t d1 = 1;
-    int32_t n = 0;
-    int32_t b = 1;
-    Step step = Step::Make;  // level 0 starts with U (axis 0, power 1)
-    p.axis[0] = 0;
-    p.power[0] = 1;
-    for (;;) {
-        switch (step) {
-            case Step::Choose:
-                if (d1 - n > b) {
-                    p.power[at(n + 1)] = 1;
-                    p.axis[at(n + 1)] = on_ud_axis(p.axis[at(n)]) ? R : U;
-                    ++n;
-                    step = Step::Make;
-                } else {
-                    step = Step::Advance;
-                }
+    PhaseOne search(p, t, maxLength, timeLimit, start, stats);
+    for (int32_t d1 = 1;; ++d1) {
+        switch (search.search(d1, p.flip[0], p.twist[0], p.slice[0])) {
+            case PhaseOne::Stop::Accepted:
+                return {SolveStatus::Solved, d1, search.total()};
+            case PhaseOne::Stop::Timeout:
+                return {SolveStatus::TimeLimit};
+            case PhaseOne::Stop::None:
                 break;
-            case Step::Advance:
-                step = Step::Make;
-                if (++p.power[at(n)] <= 3) break;
-                if (++p.axis[at(n)] > B) {
-                    step = Step::UsedUp;
-                    break;
-                }
-                p.power[at(n)] = 1;
-                if (n == 0) break;
-                while (p.axis[at(n)] == p.axis[at(n - 1)] ||
-                       p.axis[at(n)] + 3 == p.axis[at(n - 1)]) {
-                    if (++p.axis[at(n)] > B) {
-                        step = Step::UsedUp;
-                        break;
-                    }
-                }
-                break;
-            case Step::UsedUp:
-                if (std::time(nullptr) - start > timeLimit) return {SolveStatus::TimeLimit};
-                if (n > 0) {
-                    --n;
-                    step = Step::Advance;
-                    break;
-                }
-                if (d1 >= maxLength) return {SolveStatus::LengthLimit};
-                if (!phase1_fits(d1 + 1, maxLength)) return {SolveStatus::DepthLimit};
-                ++d1;
-                p.axis[0] = 0;
-                p.power[0] = 1;
-                step = Step::Make;
-                break;
-            case Step::Make: {
-                const int32_t m = move_index(p.axis[at(n)], p.power[at(n)]);
-                const int32_t c = n + 1;
-                p.flip[at(c)] = t.flipMove[row(p.flip[at(n)], m)];
-                p.twist[at(c)] = t.twistMove[row(p.twist[at(n)], m)];
-                p.slice[at(c)] =
-                    t.FRtoBR_Move[row(N_SLICE_ORDER * p.slice[at(n)], m)] / N_SLICE_ORDER;
-                ++stats.phase1Nodes;
-                b = phase1_bound(t, p.flip[at(c)], p.twist[at(c)], p.slice[at(c)]);
-                p.phase1Bound[at(c)] = b;
-                step = Step::Choose;
-                if (b > 0 || n < d1 - PHASE1_SUBGROUP_WINDOW) break;
-                // A subgroup cube within the last levels: never searched below.
-                b = PHASE1_SUBGROUP_BOUND;
-                p.phase1Bound[at(c)] = b;
-                if (n != d1 - 1) break;
-                ++stats.phase2Calls;
-                const int32_t s = phase_two(p, d1, maxLength, t, stats.phase2Nodes);
-                if (s >= 0 && (s == d1 || (p.axis[at(d1 - 1)] != p.axis[at(d1)] &&
-                                           p.axis[at(d1 - 1)] != p.axis[at(d1)] + 3)))
-                    return {SolveStatus::Solved, d1, s};
-                break;
-            }
         }
+        if (d1 >= maxLength) return {SolveStatus::LengthLimit};
+        if (!phase1_fits(d1 + 1, maxLength)) return {SolveStatus::DepthLimit};
     }
 }
 
@@ -149,7 +222,8 @@ SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t 
     path.UBtoDF[0] = start.UBtoDF;
     path.phase1Bound[1] = 1;
 
-    const PhaseOneResult result = phase_one(path, maxLength, timeLimit, t, outcome.stats);
+    const PhaseOneResult result =
+        phase_one(path, maxLength, timeLimit, search_tables(t), outcome.stats);
     outcome.status = result.status;
     if (result.status == SolveStatus::Solved) {
         outcome.length = result.length;

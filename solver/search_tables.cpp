@@ -1,0 +1,87 @@
+#include "search_tables.h"
+
+#include <mutex>
+
+namespace kelvaro {
+
+namespace {
+
+SearchTables storage;
+std::once_flag built;
+
+constexpr std::size_t at(int row, int width, int column) {
+    return static_cast<std::size_t>(row * width + column);
+}
+
+// Keeps the first `from` with table[from][column] == 0.
+template <typename Table>
+int first_leading_to_zero(const Table& table, int rows, int width, int column) {
+    for (int from = 0; from < rows; ++from)
+        if (table[at(from, width, column)] == 0) return from;
+    return -1;
+}
+
+void build(const SolverTables& t) {
+    SearchTables& s = storage;
+    s.source = &t;
+    for (std::size_t i = 0; i < s.flipMove.size(); ++i)
+        s.flipMove[i] = static_cast<uint16_t>(t.flipMove[i]);
+    for (std::size_t i = 0; i < s.twistMove.size(); ++i)
+        s.twistMove[i] = static_cast<uint16_t>(t.twistMove[i]);
+    // Every order of the middle-layer edges gives the same slice, so row 24 s
+    // of FRtoBR_Move serves for slice s.
+    for (int slice = 0; slice < N_SLICE; ++slice)
+        for (int m = 0; m < N_MOVE; ++m)
+            s.sliceMove[at(slice, N_MOVE, m)] = static_cast<uint16_t>(
+                t.FRtoBR_Move[at(slice * N_SLICE_ORDER, N_MOVE, m)] / N_SLICE_ORDER);
+
+    s.intoSliceAny.fill(false);
+    for (int m = 0; m < N_MOVE; ++m) {
+        s.intoFlip[static_cast<std::size_t>(m)] = -1;
+        s.intoTwist[static_cast<std::size_t>(m)] = -1;
+        s.intoSlice[static_cast<std::size_t>(m)] = -1;
+        if ((PHASE2_EXCLUDED_MOVES >> m & 1U) == 0) continue;
+        const int flip = first_leading_to_zero(s.flipMove, N_FLIP, N_MOVE, m);
+        const int twist = first_leading_to_zero(s.twistMove, N_TWIST, N_MOVE, m);
+        const int slice = first_leading_to_zero(s.sliceMove, N_SLICE, N_MOVE, m);
+        s.intoFlip[static_cast<std::size_t>(m)] = flip;
+        s.intoTwist[static_cast<std::size_t>(m)] = twist;
+        s.intoSlice[static_cast<std::size_t>(m)] = slice;
+        if (slice >= 0) s.intoSliceAny[static_cast<std::size_t>(slice)] = true;
+    }
+
+    for (int k = 0; k < N_PHASE2_MOVE; ++k) {
+        const int m = PHASE2_MOVES[static_cast<std::size_t>(k)];
+        for (int x = 0; x < N_URFtoDLF; ++x)
+            s.cornerMove[at(x, N_PHASE2_MOVE, k)] =
+                static_cast<uint16_t>(t.URFtoDLF_Move[at(x, N_MOVE, m)]);
+        for (int x = 0; x < N_URtoDF; ++x)
+            s.edgeMove[at(x, N_PHASE2_MOVE, k)] =
+                static_cast<uint16_t>(t.URtoDF_Move[at(x, N_MOVE, m)]);
+        for (int order = 0; order < N_SLICE_ORDER; ++order)
+            for (int parity = 0; parity < N_PARITY; ++parity)
+                s.sliceParityMove[at(order * N_PARITY + parity, N_PHASE2_MOVE, k)] =
+                    static_cast<uint8_t>(t.FRtoBR_Move[at(order, N_MOVE, m)] * N_PARITY +
+                                         parityMove[at(parity, N_MOVE, m)]);
+    }
+    s.solveCornerAny.fill(false);
+    for (int k = 0; k < N_PHASE2_MOVE; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        s.solveCorner[slot] = static_cast<uint16_t>(
+            first_leading_to_zero(s.cornerMove, N_URFtoDLF, N_PHASE2_MOVE, k));
+        s.solveEdge[slot] =
+            static_cast<uint16_t>(first_leading_to_zero(s.edgeMove, N_URtoDF, N_PHASE2_MOVE, k));
+        s.solveSliceParity[slot] = static_cast<uint8_t>(
+            first_leading_to_zero(s.sliceParityMove, N_SLICE_PARITY, N_PHASE2_MOVE, k));
+        s.solveCornerAny[s.solveCorner[slot]] = true;
+    }
+}
+
+}  // namespace
+
+const SearchTables& search_tables(const SolverTables& t) {
+    std::call_once(built, [&] { build(t); });
+    return storage;
+}
+
+}  // namespace kelvaro

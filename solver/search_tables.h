@@ -1,0 +1,86 @@
+// Compact copies of the solver tables in the layout the search reads them,
+// derived once from the prepared tables: 16-bit entries, the slice moved by
+// a 495-row table, phase two on its ten moves only, and for every move the
+// coordinates from which it reaches the goal of its phase.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "coordcube.h"
+#include "cube_defs.h"
+
+namespace kelvaro {
+
+inline constexpr int N_PHASE2_MOVE = 10;
+// Phase two moves FRtoBR (below 24) and the parity together: 2 * FRtoBR + parity.
+inline constexpr int N_SLICE_PARITY = N_SLICE_ORDER * N_PARITY;
+// Move lists that follow no move (the first level of a phase).
+inline constexpr int NO_AXIS = N_FACE;
+
+// The phase-two moves U, U2, U', R2, F2, D, D2, D', L2, B2 as move indices.
+inline constexpr std::array<uint8_t, N_PHASE2_MOVE> PHASE2_MOVES{0, 1, 2, 4, 7, 9, 10, 11, 13, 16};
+
+// The moves (or phase-two move slots) allowed after a move on axis `prev`, in
+// search order: none on the same axis, and no U after D, R after L, F after B.
+template <std::size_t N>
+struct MoveList {
+    std::array<uint8_t, N> items{};
+    uint8_t count = 0;
+};
+
+[[nodiscard]] constexpr bool axis_rule_allows(int prev, int axis) {
+    return prev == NO_AXIS || (axis != prev && axis + 3 != prev);
+}
+
+inline constexpr auto PHASE1_MOVE_LISTS = [] {
+    std::array<MoveList<N_MOVE>, N_FACE + 1> lists{};
+    for (int prev = 0; prev <= NO_AXIS; ++prev)
+        for (int m = 0; m < N_MOVE; ++m)
+            if (axis_rule_allows(prev, m / N_POWER))
+                lists[static_cast<std::size_t>(prev)]
+                    .items[lists[static_cast<std::size_t>(prev)].count++] = static_cast<uint8_t>(m);
+    return lists;
+}();
+
+inline constexpr auto PHASE2_MOVE_LISTS = [] {
+    std::array<MoveList<N_PHASE2_MOVE>, N_FACE + 1> lists{};
+    for (int prev = 0; prev <= NO_AXIS; ++prev)
+        for (int k = 0; k < N_PHASE2_MOVE; ++k)
+            if (axis_rule_allows(prev, PHASE2_MOVES[static_cast<std::size_t>(k)] / N_POWER))
+                lists[static_cast<std::size_t>(prev)]
+                    .items[lists[static_cast<std::size_t>(prev)].count++] = static_cast<uint8_t>(k);
+    return lists;
+}();
+
+struct SearchTables {
+    // Phase one, all 18 moves, indexed [coordinate * 18 + move].
+    std::array<uint16_t, N_FLIP * N_MOVE> flipMove;
+    std::array<uint16_t, N_TWIST * N_MOVE> twistMove;
+    std::array<uint16_t, N_SLICE * N_MOVE> sliceMove;
+    // The flip, twist and slice from which move m leads into the subgroup,
+    // for the quarter turns of R, F, L and B (no other move leads there from
+    // outside); a value no coordinate takes for the other moves.
+    std::array<int32_t, N_MOVE> intoFlip;
+    std::array<int32_t, N_MOVE> intoTwist;
+    std::array<int32_t, N_MOVE> intoSlice;
+    std::array<bool, N_SLICE> intoSliceAny;  // slice is intoSlice[m] for some m
+
+    // Phase two, the ten moves, indexed [coordinate * 10 + move slot].
+    std::array<uint16_t, N_URFtoDLF * N_PHASE2_MOVE> cornerMove;          // URFtoDLF
+    std::array<uint16_t, N_URtoDF * N_PHASE2_MOVE> edgeMove;              // URtoDF
+    std::array<uint8_t, N_SLICE_PARITY * N_PHASE2_MOVE> sliceParityMove;  // 2 * FRtoBR + parity
+    // The phase-two coordinates from which move slot k solves the cube.
+    std::array<uint16_t, N_PHASE2_MOVE> solveCorner;
+    std::array<uint16_t, N_PHASE2_MOVE> solveEdge;
+    std::array<uint8_t, N_PHASE2_MOVE> solveSliceParity;
+    std::array<bool, N_URFtoDLF> solveCornerAny;  // corner is solveCorner[k] for some k
+
+    const SolverTables* source;  // the pruning tables are read where they are
+};
+
+// The derived tables, made from `t` on the first call of the process.
+// Thread-safe.
+[[nodiscard]] const SearchTables& search_tables(const SolverTables& t);
+
+}  // namespace kelvaro
