@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "solver/coordcube.h"
@@ -289,18 +291,51 @@ TEST_F(Tables, CoordinateCubeOfTheSolvedCubeAndOneMove) {
     }
 }
 
-// Regenerates every table from an empty cache directory: each must hash to
-// the digest kept for it, which the loaded tables of the other tests match too.
+// Regenerates every table, with a cache directory that takes the files and
+// with two that cannot: each table must hash to the digest kept for it
+// (which the loaded tables of the other tests match too), saved or not.
 TEST(TableGeneration, EveryGeneratedTableMatchesItsDigest) {
     const test::TempDir dir;
-    const PreparationReport report = initPruning(dir.str());
-    ASSERT_EQ(report.tables.size(), TABLE_LIST.size());
-    for (std::size_t i = 0; i < TABLE_LIST.size(); ++i) {
-        const TableEntry& entry = TABLE_LIST[i];
-        EXPECT_EQ(report.tables[i].name, entry.name);
-        EXPECT_EQ(report.tables[i].source, TableSource::Generated) << entry.name;
-        EXPECT_EQ(table_digest(entry.bytes(tables())), entry.digest) << entry.name;
+    const std::string parent =
+        dir.str() + "/" + std::string(200, 'p') + "/" + std::string(200, 'q');
+    std::filesystem::create_directories(parent);
+    const struct {
+        std::string cacheDir;
+        bool saved;
+    } cases[]{
+        {dir.str() + "/cache", true},
+        {dir.str() + "/no/such/parent", false},
+        {parent + "/" + std::string(500 - parent.size() - 1, 'c'), false},
+    };
+    for (const auto& c : cases) {
+        const PreparationReport report = initPruning(c.cacheDir);
+        ASSERT_EQ(report.tables.size(), TABLE_LIST.size());
+        for (std::size_t i = 0; i < TABLE_LIST.size(); ++i) {
+            const TableEntry& entry = TABLE_LIST[i];
+            EXPECT_EQ(report.tables[i].name, entry.name);
+            EXPECT_EQ(report.tables[i].source, TableSource::Generated) << entry.name;
+            EXPECT_EQ(report.tables[i].saved, c.saved) << entry.name;
+            EXPECT_EQ(table_digest(entry.bytes(tables())), entry.digest) << entry.name;
+        }
+        EXPECT_EQ(PRUNING_INITED.load(), 1);
     }
+}
+
+// Threads that ask for the tables while the first of them prepares them wait
+// and then read the finished tables.
+TEST(TablePreparation, ConcurrentFirstCallersGetTheFinishedTables) {
+    constexpr int kThreads = 6;
+    std::array<uint64_t, kThreads> lastTableDigest{};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k) {
+        threads.emplace_back([&, k] {
+            const SolverTables& t = prepare_tables(test::shared_cache_dir());
+            lastTableDigest[static_cast<std::size_t>(k)] =
+                table_digest(std::as_bytes(std::span(t.Slice_Flip_Prun)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const uint64_t d : lastTableDigest) EXPECT_EQ(d, digest::Slice_Flip_Prun);
     EXPECT_EQ(PRUNING_INITED.load(), 1);
 }
 

@@ -1,0 +1,373 @@
+// kelvaro-cli tables as a process: the cache files it writes, the messages
+// on each stream, and what it does with missing, damaged, longer and
+// unwritable cache files.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_process.h"
+#include "solver/table_cache.h"
+#include "solver/table_list.h"
+#include "test_support.h"
+
+namespace kelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::byte> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chars{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::byte> bytes(chars.size());
+    std::transform(chars.begin(), chars.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::byte>(c); });
+    return bytes;
+}
+
+void write_file(const fs::path& path, std::span<const std::byte> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> table_names() {
+    std::vector<std::string> names;
+    for (const TableEntry& e : TABLE_LIST) names.emplace_back(e.name);
+    return names;
+}
+
+std::vector<std::string> sorted_table_names() {
+    std::vector<std::string> names = table_names();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t table_size(const TableEntry& entry) {
+    static SolverTables sizes;  // only the array sizes are read
+    return entry.bytes(sizes).size();
+}
+
+// Whether the file holds exactly the correct table.
+bool holds_correct_table(const fs::path& path, const TableEntry& entry) {
+    const std::vector<std::byte> bytes = read_file(path);
+    return bytes.size() == table_size(entry) && table_digest(bytes) == entry.digest;
+}
+
+std::string not_found(const std::string& dir, std::string_view name) {
+    return "Cache table " + dir + "/" + std::string(name) + " was not found. Recalculating.\n";
+}
+
+std::string damaged(const std::string& dir, std::string_view name) {
+    return "Cache table " + dir + "/" + std::string(name) + " is damaged. Recalculating.\n";
+}
+
+// The report lines that follow the cache messages, by table name: the rest
+// of each line after the name.
+std::map<std::string, std::string> report_lines(const std::string& err) {
+    std::map<std::string, std::string> lines;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t space = line.find(' ');
+        const std::string name = line.substr(0, space);
+        const std::vector<std::string> names = table_names();
+        if (name == "total" || std::find(names.begin(), names.end(), name) != names.end())
+            lines[name] = line.substr(space);
+    }
+    return lines;
+}
+
+// The cache messages: everything before the first report line.
+std::string cache_messages(const std::string& err) {
+    const std::string first = std::string(TABLE_LIST[0].name) + " ";
+    std::size_t at = 0;
+    while (at < err.size()) {
+        if (err.compare(at, first.size(), first) == 0) return err.substr(0, at);
+        const std::size_t eol = err.find('\n', at);
+        if (eol == std::string::npos) break;
+        at = eol + 1;
+    }
+    return err;
+}
+
+// A directory with all twelve correct cache files, copied from the cache
+// shared by the tests of this build (prepared here if need be).
+void fill_with_correct_files(const fs::path& dir) {
+    (void)prepare_tables(test::shared_cache_dir());
+    fs::create_directories(dir);
+    for (const TableEntry& e : TABLE_LIST)
+        fs::copy_file(fs::path(test::shared_cache_dir()) / e.name, dir / e.name,
+                      fs::copy_options::overwrite_existing);
+}
+
+TEST(TablesCommand, FirstRunWritesEveryTableAndASecondRunOnlyLoads) {
+    const test::TempDir tmp;
+    const std::string cache = tmp.str() + "/cache";
+
+    const test::ProcessResult first = test::run_cli({"tables", "--cache", cache});
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.out, "1\n2\n3\n");
+    std::string expected;
+    for (const TableEntry& e : TABLE_LIST) expected += not_found(cache, e.name);
+    EXPECT_EQ(cache_messages(first.err), expected);
+
+    const std::map<std::string, std::string> lines = report_lines(first.err);
+    for (const TableEntry& e : TABLE_LIST) {
+        ASSERT_TRUE(lines.contains(std::string(e.name))) << first.err;
+        const std::string& line = lines.at(std::string(e.name));
+        EXPECT_NE(line.find(" " + std::to_string(table_size(e)) + " bytes"), std::string::npos)
+            << line;
+        EXPECT_NE(line.find(" generated "), std::string::npos) << line;
+        EXPECT_TRUE(holds_correct_table(fs::path(cache) / e.name, e)) << e.name;
+    }
+    ASSERT_TRUE(lines.contains("total"));
+    EXPECT_NE(lines.at("total").find(" 4368335 bytes"), std::string::npos);
+    EXPECT_EQ(names_in(cache), sorted_table_names());  // no temporary left
+
+    const auto twist = read_file(fs::path(cache) / "twistMove");
+    const auto slice = read_file(fs::path(cache) / "Slice_Twist_Prun");
+    const std::vector<int> twistStart{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD6, 0x05};
+    const std::vector<int> sliceStart{0x40, 0x54, 0x45, 0x55, 0x64, 0x66, 0x67, 0x57};
+    for (std::size_t i = 0; i < twistStart.size(); ++i) {
+        EXPECT_EQ(std::to_integer<int>(twist[i]), twistStart[i]) << i;
+        EXPECT_EQ(std::to_integer<int>(slice[i]), sliceStart[i]) << i;
+    }
+
+    std::map<std::string, fs::file_time_type> times;
+    for (const TableEntry& e : TABLE_LIST)
+        times[std::string(e.name)] = fs::last_write_time(fs::path(cache) / e.name);
+    const test::ProcessResult second = test::run_cli({"tables", "--cache", cache});
+    ASSERT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(cache_messages(second.err), "");
+    for (const auto& [name, line] : report_lines(second.err))
+        if (name != "total") {
+            EXPECT_NE(line.find(" loaded "), std::string::npos) << name;
+        }
+    for (const TableEntry& e : TABLE_LIST) {
+        EXPECT_EQ(fs::last_write_time(fs::path(cache) / e.name), times[std::string(e.name)]);
+        EXPECT_TRUE(holds_correct_table(fs::path(cache) / e.name, e)) << e.name;
+    }
+    EXPECT_EQ(names_in(cache), sorted_table_names());
+}
+
+TEST(TablesCommand, RejectsArguments) {
+    EXPECT_EQ(test::run_cli({"tables", "extra"}).exit_code, 2);
+    EXPECT_EQ(test::run_cli({"tables", "--cache"}).exit_code, 2);
+}
+
+enum class Fault { Missing, Empty, OneByteShort, ByteFlipped, Longer };
+
+struct FaultCase {
+    int table;
+    Fault fault;
+};
+
+std::string fault_name(Fault f) {
+    switch (f) {
+        case Fault::Missing:
+            return "Missing";
+        case Fault::Empty:
+            return "Empty";
+        case Fault::OneByteShort:
+            return "OneByteShort";
+        case Fault::ByteFlipped:
+            return "ByteFlipped";
+        case Fault::Longer:
+            return "Longer";
+    }
+    return "";
+}
+
+class DamagedCacheFile : public ::testing::TestWithParam<FaultCase> {};
+
+// One file spoilt: the next run reports it (a longer file whose table bytes
+// are correct is taken as it is), generates only that table, and leaves the
+// correct file behind; the other files stay as they were.
+TEST_P(DamagedCacheFile, IsReportedAndRewrittenAlone) {
+    const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(GetParam().table)];
+    const Fault fault = GetParam().fault;
+    const test::TempDir tmp;
+    const fs::path dir = tmp.path() / "cache";
+    fill_with_correct_files(dir);
+    const fs::path file = dir / entry.name;
+    std::vector<std::byte> bytes = read_file(file);
+    switch (fault) {
+        case Fault::Missing:
+            fs::remove(file);
+            break;
+        case Fault::Empty:
+            bytes.clear();
+            break;
+        case Fault::OneByteShort:
+            bytes.pop_back();
+            break;
+        case Fault::ByteFlipped:
+            bytes[bytes.size() / 3] ^= std::byte{0x10};
+            break;
+        case Fault::Longer:
+            bytes.resize(bytes.size() + 100, std::byte{0x77});
+            break;
+    }
+    if (fault != Fault::Missing) write_file(file, bytes);
+
+    const test::ProcessResult run = test::run_cli({"tables", "--cache", dir.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const bool regenerated = fault != Fault::Longer;
+    const std::string message = fault == Fault::Missing ? not_found(dir.string(), entry.name)
+                                : regenerated           ? damaged(dir.string(), entry.name)
+                                                        : "";
+    EXPECT_EQ(cache_messages(run.err), message);
+    EXPECT_EQ(run.out, regenerated && entry.name == PROGRESS_TABLE ? "1\n2\n3\n" : "");
+    const std::map<std::string, std::string> lines = report_lines(run.err);
+    for (const TableEntry& e : TABLE_LIST) {
+        const bool generated = regenerated && e.name == entry.name;
+        EXPECT_NE(lines.at(std::string(e.name)).find(generated ? " generated " : " loaded "),
+                  std::string::npos)
+            << e.name;
+        if (e.name != entry.name || regenerated) {
+            EXPECT_TRUE(holds_correct_table(dir / e.name, e)) << e.name;
+        }
+    }
+    if (!regenerated) {
+        EXPECT_EQ(read_file(file), bytes);
+    }
+    EXPECT_EQ(names_in(dir), sorted_table_names());
+}
+
+std::vector<FaultCase> all_faults() {
+    std::vector<FaultCase> cases;
+    for (int t = 0; t < N_TABLES; ++t)
+        for (Fault f :
+             {Fault::Missing, Fault::Empty, Fault::OneByteShort, Fault::ByteFlipped, Fault::Longer})
+            cases.push_back({t, f});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTable, DamagedCacheFile, ::testing::ValuesIn(all_faults()),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+        return std::string(TABLE_LIST[static_cast<std::size_t>(info.param.table)].name) + "_" +
+               fault_name(info.param.fault);
+    });
+
+// A directory text of `length` characters under `base` whose parents exist.
+std::string dir_of_length(const fs::path& base, std::size_t length) {
+    const fs::path parent = base / std::string(200, 'p') / std::string(200, 'q');
+    fs::create_directories(parent);
+    return (parent / std::string(length - parent.string().size() - 1, 'c')).string();
+}
+
+// Every table is generated and nothing is written; the messages say why.
+TEST(TablesCommand, UnusableCacheDirectories) {
+    const test::TempDir tmp;
+    const fs::path fileInTheWay = tmp.path() / "plain-file";
+    write_file(fileInTheWay, std::vector<std::byte>(10, std::byte{1}));
+    const std::string tooLong = dir_of_length(tmp.path() / "long", 500);
+    const struct {
+        const char* label;
+        std::string dir;
+        bool pathTooLong;
+    } cases[]{
+        {"parent missing", tmp.str() + "/no/such/parent", false},
+        {"a file in place of the directory", fileInTheWay.string(), false},
+        {"500 characters", tooLong, true},
+    };
+    for (const auto& c : cases) {
+        const test::ProcessResult run = test::run_cli({"tables", "--cache", c.dir});
+        ASSERT_EQ(run.exit_code, 0) << c.label;
+        EXPECT_EQ(run.out, "1\n2\n3\n") << c.label;
+        std::string expected;
+        for (const TableEntry& e : TABLE_LIST)
+            expected += c.pathTooLong
+                            ? "Path to cache tables is too long\n"
+                              "Path to cache tables is too long\n"
+                            : not_found(c.dir, e.name) + "cannot create cache tables directory\n";
+        EXPECT_EQ(cache_messages(run.err), expected) << c.label;
+        for (const auto& [name, line] : report_lines(run.err))
+            if (name != "total") {
+                EXPECT_NE(line.find(" generated (not saved) "), std::string::npos) << line;
+            }
+    }
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"long", "plain-file"}));
+    EXPECT_TRUE(fs::is_empty(tooLong));  // made by the first save, then refused
+    EXPECT_EQ(read_file(fileInTheWay).size(), 10U);
+}
+
+TEST(TablesCommand, DirectoryTextOf499CharactersIsUsed) {
+    const test::TempDir tmp;
+    const std::string dir = dir_of_length(tmp.path(), 499);
+    ASSERT_EQ(dir.size(), 499U);
+    const test::ProcessResult run = test::run_cli({"tables", "--cache", dir});
+    ASSERT_EQ(run.exit_code, 0);
+    std::string expected;
+    for (const TableEntry& e : TABLE_LIST) expected += not_found(dir, e.name);
+    EXPECT_EQ(cache_messages(run.err), expected);
+    for (const TableEntry& e : TABLE_LIST)
+        EXPECT_TRUE(holds_correct_table(fs::path(dir) / e.name, e)) << e.name;
+}
+
+// Two processes that save the same tables at once both end well and leave
+// only complete files.
+TEST(TablesCommand, ConcurrentRunsShareOneCacheDirectory) {
+    const test::TempDir tmp;
+    const std::string dir = tmp.str() + "/cache";
+    test::ChildProcess a({KELVARO_CLI_PATH, "tables", "--cache", dir}, {});
+    test::ChildProcess b({KELVARO_CLI_PATH, "tables", "--cache", dir}, {});
+    EXPECT_EQ(a.wait().exit_code, 0);
+    EXPECT_EQ(b.wait().exit_code, 0);
+    for (const TableEntry& e : TABLE_LIST)
+        EXPECT_TRUE(holds_correct_table(fs::path(dir) / e.name, e)) << e.name;
+    EXPECT_EQ(names_in(dir), sorted_table_names());
+}
+
+// A run killed at any moment leaves under each table's name either nothing
+// or the complete table, and the next run completes the cache. The kill
+// comes as soon as the k-th table's name shows up in the directory: a file
+// written in place would then still be partial.
+TEST(TablesCommand, KilledRunLeavesNoPartialTable) {
+    for (const int k : {1, 2, 3, 5, 8, 10, 11, 12}) {
+        const test::TempDir tmp;
+        const fs::path dir = tmp.path() / "cache";
+        {
+            test::ChildProcess child({KELVARO_CLI_PATH, "tables", "--cache", dir.string()}, {});
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            for (;;) {
+                int present = 0;
+                for (const TableEntry& e : TABLE_LIST) present += fs::exists(dir / e.name) ? 1 : 0;
+                if (present >= k || std::chrono::steady_clock::now() > deadline) break;
+            }
+            child.kill(SIGKILL);
+            (void)child.wait();
+        }
+        for (const TableEntry& e : TABLE_LIST) {
+            if (fs::exists(dir / e.name)) {
+                EXPECT_TRUE(holds_correct_table(dir / e.name, e)) << e.name << ", kill after " << k;
+            }
+        }
+        ASSERT_EQ(test::run_cli({"tables", "--cache", dir.string()}).exit_code, 0);
+        for (const TableEntry& e : TABLE_LIST)
+            EXPECT_TRUE(holds_correct_table(dir / e.name, e)) << e.name;
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro

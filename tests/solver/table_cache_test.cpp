@@ -1,0 +1,251 @@
+// The cache files on their own: the path rule, what a lookup makes of a
+// missing, short, damaged or long file, and how a save creates the
+// directory, replaces a file and fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "solver/table_cache.h"
+#include "test_support.h"
+
+namespace kelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Collects what is written to standard error while it lives.
+class StderrCapture {
+  public:
+    StderrCapture() : file_(std::tmpfile()), saved_(::dup(2)) {
+        std::fflush(stderr);
+        ::dup2(::fileno(file_), 2);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    ~StderrCapture() {
+        restore();
+        std::fclose(file_);
+    }
+    // Stops capturing and returns the text.
+    std::string text() {
+        restore();
+        std::string out;
+        std::rewind(file_);
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+            out.push_back(static_cast<char>(c));
+        return out;
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_;
+};
+
+std::vector<std::byte> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> chars{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::byte> bytes(chars.size());
+    std::transform(chars.begin(), chars.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::byte>(c); });
+    return bytes;
+}
+
+void write_file(const fs::path& path, std::span<const std::byte> bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A directory text of exactly `length` characters under `base`, whose last
+// level does not exist yet but whose parents do.
+std::string dir_of_length(const fs::path& base, std::size_t length) {
+    const fs::path parent = base / std::string(200, 'p') / std::string(200, 'q');
+    fs::create_directories(parent);
+    const std::size_t used = parent.string().size() + 1;
+    return (parent / std::string(length - used, 'c')).string();
+}
+
+// A small stand-in for a table: 1001 bytes of a fixed pattern.
+class CacheFile : public ::testing::Test {
+  protected:
+    CacheFile() : table_(1001) {
+        for (std::size_t i = 0; i < table_.size(); ++i)
+            table_[i] = static_cast<std::byte>(i * 7 + 3);
+        digest_ = table_digest(table_);
+    }
+    [[nodiscard]] fs::path file() const { return dir_.path() / "someTable"; }
+    [[nodiscard]] std::string expected_path() const { return dir_.str() + "/someTable"; }
+
+    test::TempDir dir_;
+    std::vector<std::byte> table_;
+    uint64_t digest_ = 0;
+};
+
+TEST(JoinPath, DirectorySlashAndAtMostThirtyCharactersOfTheName) {
+    EXPECT_EQ(join_path("cache", "twistMove"), "cache/twistMove");
+    EXPECT_EQ(join_path("a/b", "Slice_URFtoDLF_Parity_Prun"), "a/b/Slice_URFtoDLF_Parity_Prun");
+    EXPECT_EQ(join_path("cache", std::string(31, 'n') + "x"), "cache/" + std::string(30, 'n'));
+    const std::string dir499(499, 'd');
+    EXPECT_EQ(join_path(dir499, "flipMove"), dir499 + "/flipMove");
+    EXPECT_EQ(join_path(std::string(500, 'd'), "flipMove"), std::nullopt);
+    EXPECT_EQ(join_path(std::string(4000, 'd'), "flipMove"), std::nullopt);
+}
+
+// What a lookup makes of each kind of file; the storage is filled whenever
+// the answer is Loaded.
+TEST_F(CacheFile, LookupAcceptsOnlyTheWholeCorrectTable) {
+    using Bytes = std::vector<std::byte>;
+    const Bytes& good = table_;
+    Bytes flipped = good;
+    flipped[500] ^= std::byte{0x01};
+    Bytes longer = good;
+    longer.resize(good.size() + 17, std::byte{0xAB});
+    Bytes longerDamaged = flipped;
+    longerDamaged.resize(good.size() + 17);
+    const struct {
+        const char* label;
+        std::optional<Bytes> content;  // nothing: no file
+        CacheLookup expected;
+        std::string message;
+    } cases[]{
+        {"missing", std::nullopt, CacheLookup::Missing, "was not found. Recalculating.\n"},
+        {"complete", good, CacheLookup::Loaded, ""},
+        {"longer, correct prefix", longer, CacheLookup::Loaded, ""},
+        {"empty", Bytes{}, CacheLookup::Damaged, "is damaged. Recalculating.\n"},
+        {"one byte short", Bytes(good.begin(), good.end() - 1), CacheLookup::Damaged,
+         "is damaged. Recalculating.\n"},
+        {"one bit flipped", flipped, CacheLookup::Damaged, "is damaged. Recalculating.\n"},
+        {"longer, damaged prefix", longerDamaged, CacheLookup::Damaged,
+         "is damaged. Recalculating.\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file());
+        if (c.content) write_file(file(), *c.content);
+        std::vector<std::byte> storage(table_.size());
+        StderrCapture err;
+        EXPECT_EQ(check_cached_table("someTable", storage, dir_.str(), digest_), c.expected)
+            << c.label;
+        EXPECT_EQ(err.text(),
+                  c.message.empty() ? "" : "Cache table " + expected_path() + " " + c.message)
+            << c.label;
+        if (c.expected == CacheLookup::Loaded) {
+            EXPECT_EQ(storage, table_) << c.label;
+        }
+    }
+}
+
+TEST_F(CacheFile, LookupOfADirectoryInPlaceOfTheFileReportsItDamaged) {
+    fs::create_directory(file());
+    std::vector<std::byte> storage(table_.size());
+    StderrCapture err;
+    EXPECT_EQ(check_cached_table("someTable", storage, dir_.str(), digest_), CacheLookup::Damaged);
+    EXPECT_EQ(err.text(), "Cache table " + expected_path() + " is damaged. Recalculating.\n");
+    EXPECT_FALSE(read_from_file(storage, file().string()));
+}
+
+TEST_F(CacheFile, LookupWithATooLongDirectory) {
+    std::vector<std::byte> storage(table_.size());
+    StderrCapture err;
+    EXPECT_EQ(check_cached_table("someTable", storage, std::string(500, 'd'), digest_),
+              CacheLookup::PathTooLong);
+    EXPECT_EQ(err.text(), "Path to cache tables is too long\n");
+}
+
+TEST_F(CacheFile, SaveCreatesOneDirectoryLevelAndReplacesTheFileWhole) {
+    const std::string cache = dir_.str() + "/cache";
+    StderrCapture err;
+    ASSERT_TRUE(dump_to_file(table_, "someTable", cache));
+    EXPECT_EQ(read_file(cache + "/someTable"), table_);
+
+    // A longer old file is replaced, not overwritten in part.
+    std::vector<std::byte> other(table_.size() * 3, std::byte{0x5A});
+    write_file(cache + "/someTable", other);
+    ASSERT_TRUE(dump_to_file(table_, "someTable", cache));
+    EXPECT_EQ(read_file(cache + "/someTable"), table_);
+    EXPECT_EQ(names_in(cache), std::vector<std::string>{"someTable"});
+    EXPECT_EQ(err.text(), "");
+}
+
+// A save that fails says so, writes no file and leaves no temporary behind.
+TEST_F(CacheFile, FailedSavesLeaveNothingBehind) {
+    const fs::path fileInTheWay = dir_.path() / "plain-file";
+    write_file(fileInTheWay, table_);
+    const struct {
+        const char* label;
+        std::string cacheDir;
+        std::string message;
+    } cases[]{
+        {"parent missing", dir_.str() + "/no/such/parent",
+         "cannot create cache tables directory\n"},
+        {"a file in place of the directory", fileInTheWay.string(),
+         "cannot create cache tables directory\n"},
+        {"directory text of 500 characters", dir_of_length(dir_.path() / "long", 500),
+         "Path to cache tables is too long\n"},
+    };
+    for (const auto& c : cases) {
+        StderrCapture err;
+        EXPECT_FALSE(dump_to_file(table_, "someTable", c.cacheDir)) << c.label;
+        EXPECT_EQ(err.text(), c.message) << c.label;
+    }
+    EXPECT_FALSE(fs::exists(dir_.path() / "no"));
+    EXPECT_EQ(read_file(fileInTheWay), table_);
+    // The 500-character directory itself is created by the save, and stays empty.
+    EXPECT_TRUE(fs::is_empty(cases[2].cacheDir));
+
+    // The table's name taken by a directory: the rename fails after the
+    // temporary was written, and the temporary goes again.
+    const fs::path cache = dir_.path() / "cache";
+    fs::create_directories(cache / "someTable");
+    StderrCapture err;
+    EXPECT_FALSE(dump_to_file(table_, "someTable", cache.string()));
+    const std::string text = err.text();
+    EXPECT_TRUE(
+        text.starts_with("Cache table " + cache.string() + "/someTable could not be saved: "))
+        << text;
+    EXPECT_EQ(names_in(cache), std::vector<std::string>{"someTable"});
+}
+
+TEST_F(CacheFile, DirectoryTextOf499CharactersIsUsed) {
+    const std::string cache = dir_of_length(dir_.path(), 499);
+    ASSERT_EQ(cache.size(), 499U);
+    StderrCapture err;
+    ASSERT_TRUE(dump_to_file(table_, "someTable", cache));
+    std::vector<std::byte> storage(table_.size());
+    EXPECT_EQ(check_cached_table("someTable", storage, cache, digest_), CacheLookup::Loaded);
+    EXPECT_EQ(storage, table_);
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST(MakeDir, OneLevelOnly) {
+    const test::TempDir dir;
+    EXPECT_EQ(make_dir(dir.str() + "/a"), 0);
+    EXPECT_NE(make_dir(dir.str() + "/a"), 0);  // exists already
+    EXPECT_NE(make_dir(dir.str() + "/b/c"), 0);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "a"));
+    EXPECT_FALSE(fs::exists(dir.path() / "b"));
+}
+
+}  // namespace
+}  // namespace kelvaro
