@@ -36,16 +36,6 @@ bool printable_lines(const std::string& text) {
     return true;
 }
 
-// Whether the moves of `solution` turn the sticker text `cube` into the
-// solved cube, by the independent model of the cube.
-bool solves(std::string_view cube, std::string_view solution) {
-    const auto parsed = kelvaro::fuzz::parse_solution(solution);
-    if (!parsed) return false;
-    std::string stickers(cube);
-    for (const auto& m : parsed->moves) kelvaro::fuzz::turn(stickers, m.face, m.power);
-    return stickers == kelvaro::fuzz::kSolved;
-}
-
 std::vector<std::string> random_cubes(int count, int seed) {
     const ProcessResult r =
         run_cli({"random", std::to_string(count), "--seed", std::to_string(seed)});
@@ -106,7 +96,8 @@ TEST_F(BadInput, SolveAnswersEveryLineAroundBadOnes) {
             EXPECT_EQ(out[i], "No solution!") << "line " << i + 1;
             expected_errors += "error: input " + std::to_string(i + 1) + ": ";
         } else {
-            EXPECT_TRUE(solves(lines[i].solvable, out[i])) << "line " << i + 1 << ": " << out[i];
+            EXPECT_TRUE(kelvaro::fuzz::solves(lines[i].solvable, out[i]))
+                << "line " << i + 1 << ": " << out[i];
         }
     }
     // One short error line per bad line, in order, nothing else.
@@ -128,7 +119,7 @@ TEST_F(BadInput, SolveTakesCrlfAndAMissingFinalNewline) {
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> out = lines_of(r.out);
     ASSERT_EQ(out.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(solves(cubes[i], out[i])) << out[i];
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(kelvaro::fuzz::solves(cubes[i], out[i])) << out[i];
 }
 
 TEST_F(BadInput, ScrambleAnswersEveryLineAroundBadOnes) {

@@ -167,6 +167,13 @@ class ChildProcess {
 
     void kill(int sig) const { ::kill(pid_, sig); }
 
+    // Whether the child has not ended yet (it is not reaped here).
+    [[nodiscard]] bool running() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+
   private:
     static void close_fd(int& fd) {
         if (fd >= 0) ::close(fd);

@@ -260,6 +260,16 @@ inline bool is_real_cube(std::string_view text) {
            permutation_parity(corner_perm) == permutation_parity(edge_perm);
 }
 
+// Whether the moves of the solution text `solution` turn the sticker text
+// `cube` into the solved cube.
+inline bool solves(std::string_view cube, std::string_view solution) {
+    const auto parsed = parse_solution(solution);
+    if (!parsed || cube.size() < kStickers) return false;
+    std::string stickers(cube.substr(0, kStickers));
+    for (const Move& m : parsed->moves) turn(stickers, m.face, m.power);
+    return stickers == kSolved;
+}
+
 // Sanity of the geometry above, against two cubes whose sticker texts are
 // known: one clockwise U turn, and D' followed by L2, from solved.
 inline void check_geometry() {
