@@ -104,8 +104,10 @@ struct TableReport {
     std::string_view name;
     std::size_t bytes = 0;
     TableSource source = TableSource::Generated;
-    bool saved = false;       // generated and written to the cache
-    double milliseconds = 0;  // lookup + generation + save
+    bool saved = false;  // generated and written to the cache
+    // The lookup, and for a generated table the time until it was complete
+    // (the tables are generated side by side) plus its save.
+    double milliseconds = 0;
 };
 
 struct PreparationReport {
