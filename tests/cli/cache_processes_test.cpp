@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -32,8 +33,8 @@ using kelvaro::test::ProcessResult;
 using kelvaro::test::run_cli;
 using kelvaro::test::with_input;
 
-// The cache files and their sizes.
-const std::map<std::string, std::size_t> kTableBytes{
+// The cache files and their sizes, in the order the tables are prepared.
+const std::vector<std::pair<std::string, std::size_t>> kTables{
     {"twistMove", 78732},
     {"flipMove", 73728},
     {"FRtoBR_Move", 427680},
@@ -47,6 +48,7 @@ const std::map<std::string, std::size_t> kTableBytes{
     {"Slice_Twist_Prun", 541283},
     {"Slice_Flip_Prun", 506880},
 };
+const std::map<std::string, std::size_t> kTableBytes(kTables.begin(), kTables.end());
 
 // Cubes whose answers are known, and the answers.
 const std::pair<std::string, std::string> kKnownCubes[] = {
@@ -61,6 +63,14 @@ std::string read_file(const fs::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string not_found(const std::string& dir, const std::string& name) {
+    return "Cache table " + dir + "/" + name + " was not found. Recalculating.\n";
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -120,11 +130,21 @@ class CacheProcesses : public ::testing::Test {
         for (std::size_t i = 0; i < cubes_.size(); ++i)
             EXPECT_TRUE(kelvaro::fuzz::solves(cubes_[i], answers[i]))
                 << label << ": " << answers[i];
-        // Only lookup messages on standard error: no save failed, no file was damaged.
+    }
+
+    // Only lookup messages of missing files on standard error: no save
+    // failed, no file was found damaged.
+    static void expect_only_not_found(const ProcessResult& r, const std::string& label) {
         for (const std::string& line : lines_of(r.err))
             EXPECT_TRUE(line.starts_with("Cache table ") &&
                         line.ends_with(" was not found. Recalculating."))
                 << label << ": " << line;
+    }
+
+    // A cache directory holding copies of the twelve correct files.
+    static void fill_with_correct_files(const fs::path& dir) {
+        fs::create_directories(dir);
+        for (const auto& [name, bytes] : kTables) write_file(dir / name, reference_[name]);
     }
 
     // Each table file in `dir` that exists holds the whole correct table.
@@ -171,10 +191,12 @@ TEST_F(CacheProcesses, EightProcessesAtOnceOnOneEmptyCache) {
             });
         for (std::thread& w : waiters) w.join();
 
-        for (int i = 0; i < kProcesses; ++i)
-            expect_correct_answers(
-                results[static_cast<std::size_t>(i)],
-                "round " + std::to_string(round) + ", process " + std::to_string(i));
+        for (int i = 0; i < kProcesses; ++i) {
+            const std::string label =
+                "round " + std::to_string(round) + ", process " + std::to_string(i);
+            expect_correct_answers(results[static_cast<std::size_t>(i)], label);
+            expect_only_not_found(results[static_cast<std::size_t>(i)], label);
+        }
         // Exactly the twelve correct files, and no temporary file.
         EXPECT_EQ(entries(cache), tables) << "round " << round;
         expect_only_whole_tables(cache, "round " + std::to_string(round));
@@ -254,7 +276,9 @@ TEST_F(CacheProcesses, KilledWhileSavingLeavesEachTableMissingOrWhole) {
 
         // The next run answers correctly and completes the cache.
         ChildProcess next(solve_args(cache), with_input(input_));
-        expect_correct_answers(next.wait(), label + ", next run");
+        const ProcessResult nextRun = next.wait();
+        expect_correct_answers(nextRun, label + ", next run");
+        expect_only_not_found(nextRun, label + ", next run");
         for (const auto& [name, bytes] : kTableBytes)
             EXPECT_TRUE(fs::exists(cache / name)) << label << ": " << name << " missing";
         expect_only_whole_tables(cache, label + ", next run");
@@ -273,6 +297,119 @@ TEST_F(CacheProcesses, KilledWhileSavingLeavesEachTableMissingOrWhole) {
     std::cout << "kill points: " << killPoint << ", killed during a save: " << killsDuringSave
               << ", with a partial temporary file: " << partialTemporaries
               << ", temporary files left behind: " << leftTemporaries << "\n";
+}
+
+enum class Fault { Missing, Empty, OneByteShort, ByteFlipped, Longer };
+
+class SpoiltCacheFile : public CacheProcesses, public ::testing::WithParamInterface<Fault> {};
+
+// Each file spoilt in turn: solving still gives the correct answers, the
+// lookup says what happened to the file, and the correct file is left
+// behind (a longer file whose table bytes are correct is used as it is).
+TEST_P(SpoiltCacheFile, SolvesCorrectlyAndRepairsTheFile) {
+    const Fault fault = GetParam();
+    for (const auto& [table, bytes] : kTables) {
+        const kelvaro::test::TempDir dir;
+        const fs::path cache = dir.path() / "cache";
+        fill_with_correct_files(cache);
+        std::string spoilt = reference_[table];
+        switch (fault) {
+            case Fault::Missing:
+                fs::remove(cache / table);
+                break;
+            case Fault::Empty:
+                spoilt.clear();
+                break;
+            case Fault::OneByteShort:
+                spoilt.pop_back();
+                break;
+            case Fault::ByteFlipped:
+                spoilt[spoilt.size() / 2] ^= 0x01;
+                break;
+            case Fault::Longer:
+                spoilt += std::string(64, '\x5A');
+                break;
+        }
+        if (fault != Fault::Missing) write_file(cache / table, spoilt);
+
+        const ProcessResult r =
+            run_cli({"solve", "--cache", cache.string(), "--threads", "2"}, with_input(input_));
+        expect_correct_answers(r, table);
+        const std::string path = (cache / table).string();
+        const std::string expected = fault == Fault::Missing ? not_found(cache.string(), table)
+                                     : fault == Fault::Longer
+                                         ? ""
+                                         : "Cache table " + path + " is damaged. Recalculating.\n";
+        EXPECT_EQ(r.err, expected) << table;
+        if (fault == Fault::Longer) {
+            EXPECT_EQ(read_file(cache / table), spoilt) << table;
+            fs::remove(cache / table);  // the other files are checked below
+        }
+        expect_only_whole_tables(cache, table);
+        EXPECT_EQ(entries(cache).size(), kTables.size() - (fault == Fault::Longer ? 1 : 0))
+            << table;
+    }
+}
+
+std::string fault_name(const ::testing::TestParamInfo<Fault>& info) {
+    constexpr std::array<const char*, 5> kNames{"Missing", "Empty", "OneByteShort", "ByteFlipped",
+                                                "Longer"};
+    return kNames[static_cast<std::size_t>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, SpoiltCacheFile,
+                         ::testing::Values(Fault::Missing, Fault::Empty, Fault::OneByteShort,
+                                           Fault::ByteFlipped, Fault::Longer),
+                         fault_name);
+
+// A directory text of `length` characters under `base`, whose parents exist.
+std::string dir_of_length(const fs::path& base, std::size_t length) {
+    const fs::path parent = base / std::string(200, 'p') / std::string(200, 'q');
+    fs::create_directories(parent);
+    return (parent / std::string(length - parent.string().size() - 1, 'c')).string();
+}
+
+// A cache directory that cannot be made, or whose text is too long: every
+// solve is still correct, the tables are generated with the messages that
+// say why nothing is saved, and nothing is written anywhere.
+TEST_F(CacheProcesses, SolvesWithoutAUsableCacheDirectory) {
+    const kelvaro::test::TempDir dir;
+    const fs::path fileInTheWay = dir.path() / "plain-file";
+    write_file(fileInTheWay, "not a directory");
+    const std::string tooLong = dir_of_length(dir.path() / "long", 500);
+    const struct {
+        const char* label;
+        std::string cache;
+        bool pathTooLong;
+    } cases[]{
+        {"parent missing", dir.str() + "/no/such/parent", false},
+        {"a file in place of the directory", fileInTheWay.string(), false},
+        {"500 characters", tooLong, true},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r =
+            run_cli({"solve", "--cache", c.cache, "--threads", "2"}, with_input(input_));
+        expect_correct_answers(r, c.label);
+        std::string expected;
+        for (const auto& [name, bytes] : kTables)
+            expected += c.pathTooLong
+                            ? "Path to cache tables is too long\nPath to cache tables is too long\n"
+                            : not_found(c.cache, name) + "cannot create cache tables directory\n";
+        EXPECT_EQ(r.err, expected) << c.label;
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"long", "plain-file"}));
+    EXPECT_EQ(read_file(fileInTheWay), "not a directory");
+    EXPECT_TRUE(fs::is_empty(tooLong));  // made by the first save, then refused
+
+    // One character less is used like any other directory.
+    const std::string longest = dir_of_length(dir.path() / "longest", 499);
+    const ProcessResult r = run_cli({"solve", "--cache", longest}, with_input(input_));
+    expect_correct_answers(r, "499 characters");
+    std::string expected;
+    for (const auto& [name, bytes] : kTables) expected += not_found(longest, name);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(entries(longest).size(), kTables.size());
+    expect_only_whole_tables(longest, "499 characters");
 }
 
 }  // namespace
