@@ -32,11 +32,14 @@ class PhaseTwo {
         : p_(path),
           t_(t),
           nodes_(nodes),
-          cornerPrun_(t.source->Slice_URFtoDLF_Parity_Prun.data()),
-          edgePrun_(t.source->Slice_URtoDF_Parity_Prun.data()) {}
+          cornerTable_(t.cornerMod3.data()),
+          edgeTable_(t.edgeMod3.data()) {}
 
-    // Searches from level n with `left` moves to make at most.
-    bool search(int32_t n, int corner, int edge, int sliceParity, int prev, int32_t left) {
+    // Searches from level n with `left` moves to make at most; the cube there
+    // has the exact distances `cornerDistance` in Slice_URFtoDLF_Parity_Prun
+    // and `edgeDistance` in Slice_URtoDF_Parity_Prun.
+    bool search(int32_t n, int corner, int edge, int sliceParity, int cornerDistance,
+                int edgeDistance, int prev, int32_t left) {
         const MoveList<N_PHASE2_MOVE>& moves = PHASE2_MOVE_LISTS[static_cast<std::size_t>(prev)];
         if (left == 1) return last_move(n, corner, edge, sliceParity, moves);
         if (left == 2) return second_last_move(n, corner, edge, sliceParity, moves);
@@ -48,22 +51,24 @@ class PhaseTwo {
             const uint32_t sp = t_.sliceParityMove[slot(sliceParity, k)];
             cornerIndex[i] = N_SLICE_PARITY * uint32_t{t_.cornerMove[slot(corner, k)]} + sp;
             edgeIndex[i] = N_SLICE_PARITY * uint32_t{t_.edgeMove[slot(edge, k)]} + sp;
-            __builtin_prefetch(cornerPrun_ + (cornerIndex[i] >> 1));
-            __builtin_prefetch(edgePrun_ + (edgeIndex[i] >> 1));
+            __builtin_prefetch(cornerTable_ + (cornerIndex[i] >> 2));
+            __builtin_prefetch(edgeTable_ + (edgeIndex[i] >> 2));
         }
         nodes_ += moves.count;
         const int32_t after = left - 1;
         for (uint8_t i = 0; i < moves.count; ++i) {
-            const int boundCorner = getPruning(cornerPrun_, cornerIndex[i]);
+            const int boundCorner =
+                next_distance(cornerDistance, mod3_entry(cornerTable_, cornerIndex[i]));
             if (boundCorner > after) continue;
-            const int boundEdge = getPruning(edgePrun_, edgeIndex[i]);
+            const int boundEdge = next_distance(edgeDistance, mod3_entry(edgeTable_, edgeIndex[i]));
             if (boundEdge > after) continue;
             const int k = moves.items[i];
             set_move(n, k);
             if (cornerIndex[i] == 0 && edgeIndex[i] == 0) return true;
             if (search(n + 1, static_cast<int>(cornerIndex[i] / N_SLICE_PARITY),
                        static_cast<int>(edgeIndex[i] / N_SLICE_PARITY),
-                       static_cast<int>(cornerIndex[i] % N_SLICE_PARITY), axis_of(k), after))
+                       static_cast<int>(cornerIndex[i] % N_SLICE_PARITY), boundCorner, boundEdge,
+                       axis_of(k), after))
                 return true;
         }
         return false;
@@ -125,8 +130,8 @@ class PhaseTwo {
     searchpath_t& p_;
     const SearchTables& t_;
     uint64_t& nodes_;
-    const uint8_t* cornerPrun_;
-    const uint8_t* edgePrun_;
+    const uint8_t* cornerTable_;
+    const uint8_t* edgeTable_;
 };
 
 }  // namespace
@@ -177,7 +182,8 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTab
     // limit first tells whether any continuation exists; most calls end there.
     PhaseTwo search(p, t, nodes);
     const auto run = [&](int32_t depth) {
-        return search.search(d, p.URFtoDLF[at(d)], p.URtoDF[at(d)], sliceParity, NO_AXIS, depth);
+        return search.search(d, p.URFtoDLF[at(d)], p.URtoDF[at(d)], sliceParity, boundCorner,
+                             boundEdge, NO_AXIS, depth);
     };
     if (!run(limit)) return -1;
     // No continuation is shorter than the bound.

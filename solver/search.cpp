@@ -44,9 +44,11 @@ class PhaseOne {
           start_(start),
           stats_(stats) {}
 
-    Stop search(int32_t length, int flip, int twist, int slice) {
+    // The cube at level 0 and its distances in the two pruning tables.
+    Stop search(int32_t length, int flip, int twist, int slice, int flipDistance,
+                int twistDistance) {
         d1_ = length;
-        return level(0, flip, twist, slice, NO_AXIS);
+        return level(0, {flip, twist, slice, flipDistance, twistDistance}, NO_AXIS);
     }
 
     [[nodiscard]] int32_t total() const { return total_; }
@@ -56,8 +58,18 @@ class PhaseOne {
         return static_cast<std::size_t>(coord * N_MOVE + m);
     }
 
+    // A cube of the search: its coordinates, and its exact distances in
+    // Slice_Flip_Prun and Slice_Twist_Prun (their larger is its bound).
+    struct Node {
+        int flip, twist, slice;
+        int flipDistance, twistDistance;
+    };
+
     // The moves from level n; `prev` is the axis of the move that led there.
-    Stop level(int32_t n, int flip, int twist, int slice, int prev) {
+    Stop level(int32_t n, const Node& node, int prev) {
+        const int flip = node.flip;
+        const int twist = node.twist;
+        const int slice = node.slice;
         const MoveList<N_MOVE>& moves = PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)];
         const int32_t left = d1_ - n - 1;  // moves left after the child
         if (left == 0) {
@@ -72,12 +84,13 @@ class PhaseOne {
                 const int w = t_.twistMove[row(twist, m)];
                 if (!leads_into_subgroup(f, w, s, m / N_POWER)) continue;
                 set_move(n, m);
-                if (const Stop stop = level(n + 1, f, w, s, m / N_POWER); stop != Stop::None)
+                // Only the last level follows, which reads no distances.
+                if (const Stop stop = level(n + 1, {f, w, s, 0, 0}, m / N_POWER);
+                    stop != Stop::None)
                     return stop;
             }
         } else {
-            if (const Stop stop = inner_level(n, flip, twist, slice, moves, left);
-                stop != Stop::None)
+            if (const Stop stop = inner_level(n, node, moves, left); stop != Stop::None)
                 return stop;
         }
         // The moves of this level are used up.
@@ -87,33 +100,35 @@ class PhaseOne {
 
     // A level with at least two moves left after the child: children are
     // made in a batch with their bound lookups fetched ahead.
-    Stop inner_level(int32_t n, int flip, int twist, int slice, const MoveList<N_MOVE>& moves,
-                     int32_t left) {
+    Stop inner_level(int32_t n, const Node& node, const MoveList<N_MOVE>& moves, int32_t left) {
         std::array<uint32_t, N_MOVE> flipIndex;
         std::array<uint32_t, N_MOVE> twistIndex;
-        const uint8_t* flipPrun = t_.source->Slice_Flip_Prun.data();
-        const uint8_t* twistPrun = t_.source->Slice_Twist_Prun.data();
+        const uint8_t* flipTable = t_.flipSliceMod3.data();
+        const uint8_t* twistTable = t_.twistSliceMod3.data();
         for (uint8_t k = 0; k < moves.count; ++k) {
             const int m = moves.items[k];
-            const uint32_t s = t_.sliceMove[row(slice, m)];
-            flipIndex[k] = N_SLICE * uint32_t{t_.flipMove[row(flip, m)]} + s;
-            twistIndex[k] = N_SLICE * uint32_t{t_.twistMove[row(twist, m)]} + s;
-            __builtin_prefetch(flipPrun + (flipIndex[k] >> 1));
-            __builtin_prefetch(twistPrun + (twistIndex[k] >> 1));
+            const uint32_t s = t_.sliceMove[row(node.slice, m)];
+            flipIndex[k] = N_SLICE * uint32_t{t_.flipMove[row(node.flip, m)]} + s;
+            twistIndex[k] = N_SLICE * uint32_t{t_.twistMove[row(node.twist, m)]} + s;
+            __builtin_prefetch(flipTable + (flipIndex[k] >> 2));
+            __builtin_prefetch(twistTable + (twistIndex[k] >> 2));
         }
         stats_.phase1Nodes += moves.count;
         for (uint8_t k = 0; k < moves.count; ++k) {
-            const int boundFlip = getPruning(flipPrun, flipIndex[k]);
+            const int boundFlip =
+                next_distance(node.flipDistance, mod3_entry(flipTable, flipIndex[k]));
             if (boundFlip > left) continue;
-            const int boundTwist = getPruning(twistPrun, twistIndex[k]);
+            const int boundTwist =
+                next_distance(node.twistDistance, mod3_entry(twistTable, twistIndex[k]));
             if (boundTwist > left) continue;
             // A subgroup cube within the last levels is never searched below.
             if (boundFlip == 0 && boundTwist == 0 && n >= d1_ - PHASE1_SUBGROUP_WINDOW) continue;
             const int m = moves.items[k];
             set_move(n, m);
-            const Stop stop = level(n + 1, static_cast<int>(flipIndex[k] / N_SLICE),
-                                    static_cast<int>(twistIndex[k] / N_SLICE),
-                                    static_cast<int>(flipIndex[k] % N_SLICE), m / N_POWER);
+            const Node child{static_cast<int>(flipIndex[k] / N_SLICE),
+                             static_cast<int>(twistIndex[k] / N_SLICE),
+                             static_cast<int>(flipIndex[k] % N_SLICE), boundFlip, boundTwist};
+            const Stop stop = level(n + 1, child, m / N_POWER);
             if (stop != Stop::None) return stop;
         }
         return Stop::None;
@@ -183,8 +198,13 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
                          const SearchTables& t, SearchStats& stats) {
     const std::time_t start = std::time(nullptr);
     PhaseOne search(p, t, maxLength, timeLimit, start, stats);
+    const SolverTables& prun = *t.source;
+    const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
+                                        static_cast<uint32_t>(N_SLICE * p.flip[0] + p.slice[0]));
+    const int twistDistance = getPruning(prun.Slice_Twist_Prun.data(),
+                                         static_cast<uint32_t>(N_SLICE * p.twist[0] + p.slice[0]));
     for (int32_t d1 = 1;; ++d1) {
-        switch (search.search(d1, p.flip[0], p.twist[0], p.slice[0])) {
+        switch (search.search(d1, p.flip[0], p.twist[0], p.slice[0], flipDistance, twistDistance)) {
             case PhaseOne::Stop::Accepted:
                 return {SolveStatus::Solved, d1, search.total()};
             case PhaseOne::Stop::Timeout:

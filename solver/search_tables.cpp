@@ -21,6 +21,17 @@ int first_leading_to_zero(const Table& table, int rows, int width, int column) {
     return -1;
 }
 
+// The entries of a nibble-packed table, mod 3, four to a byte.
+template <std::size_t N>
+void pack_mod3(const uint8_t* nibbles, int entries, std::array<uint8_t, N>& out) {
+    out.fill(0);
+    for (int i = 0; i < entries; ++i) {
+        const auto index = static_cast<uint32_t>(i);
+        out[index >> 2] |=
+            static_cast<uint8_t>((getPruning(nibbles, index) % 3) << ((index & 3U) << 1));
+    }
+}
+
 void build(const SolverTables& t) {
     SearchTables& s = storage;
     s.source = &t;
@@ -49,6 +60,11 @@ void build(const SolverTables& t) {
         s.intoSlice[static_cast<std::size_t>(m)] = slice;
         if (slice >= 0) s.intoSliceAny[static_cast<std::size_t>(slice)] = true;
     }
+
+    pack_mod3(t.Slice_Flip_Prun.data(), N_SLICE_FLIP, s.flipSliceMod3);
+    pack_mod3(t.Slice_Twist_Prun.data(), N_SLICE_TWIST, s.twistSliceMod3);
+    pack_mod3(t.Slice_URFtoDLF_Parity_Prun.data(), N_SLICE_URFtoDLF_PARITY, s.cornerMod3);
+    pack_mod3(t.Slice_URtoDF_Parity_Prun.data(), N_SLICE_URtoDF_PARITY, s.edgeMod3);
 
     for (int k = 0; k < N_PHASE2_MOVE; ++k) {
         const int m = PHASE2_MOVES[static_cast<std::size_t>(k)];

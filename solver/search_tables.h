@@ -53,6 +53,34 @@ inline constexpr auto PHASE2_MOVE_LISTS = [] {
     return lists;
 }();
 
+// Distance tables packed four entries a byte, each holding its distance
+// mod 3. A move changes a distance by at most one, so the distance after a
+// move follows from the distance before it and the entry read.
+[[nodiscard]] constexpr std::size_t mod3_bytes(std::size_t entries) {
+    return (entries + 3) / 4;
+}
+
+[[nodiscard]] inline int mod3_entry(const uint8_t* table, uint32_t index) {
+    return (table[index >> 2] >> ((index & 3U) << 1)) & 3;
+}
+
+// Largest distance any of the pruning tables holds, and room for one more.
+inline constexpr int MAX_DISTANCE = 15;
+
+// NEXT_DISTANCE[4 * before + entry]: the distance after a move.
+inline constexpr auto NEXT_DISTANCE = [] {
+    std::array<uint8_t, 4 * (MAX_DISTANCE + 1)> next{};
+    for (int before = 0; before <= MAX_DISTANCE; ++before)
+        for (int entry = 0; entry < 3; ++entry)
+            next[static_cast<std::size_t>(4 * before + entry)] =
+                static_cast<uint8_t>(before - 1 + ((entry - before + 1) % 3 + 3) % 3);
+    return next;
+}();
+
+[[nodiscard]] inline int next_distance(int before, int entry) {
+    return NEXT_DISTANCE[static_cast<std::size_t>(4 * before + entry)];
+}
+
 struct SearchTables {
     // Phase one, all 18 moves, indexed [coordinate * 18 + move].
     std::array<uint16_t, N_FLIP * N_MOVE> flipMove;
@@ -65,6 +93,9 @@ struct SearchTables {
     std::array<int32_t, N_MOVE> intoTwist;
     std::array<int32_t, N_MOVE> intoSlice;
     std::array<bool, N_SLICE> intoSliceAny;  // slice is intoSlice[m] for some m
+    // Slice_Flip_Prun and Slice_Twist_Prun, mod 3.
+    std::array<uint8_t, mod3_bytes(N_SLICE_FLIP)> flipSliceMod3;
+    std::array<uint8_t, mod3_bytes(N_SLICE_TWIST)> twistSliceMod3;
 
     // Phase two, the ten moves, indexed [coordinate * 10 + move slot].
     std::array<uint16_t, N_URFtoDLF * N_PHASE2_MOVE> cornerMove;          // URFtoDLF
@@ -75,6 +106,9 @@ struct SearchTables {
     std::array<uint16_t, N_PHASE2_MOVE> solveEdge;
     std::array<uint8_t, N_PHASE2_MOVE> solveSliceParity;
     std::array<bool, N_URFtoDLF> solveCornerAny;  // corner is solveCorner[k] for some k
+    // Slice_URFtoDLF_Parity_Prun and Slice_URtoDF_Parity_Prun, mod 3.
+    std::array<uint8_t, mod3_bytes(N_SLICE_URFtoDLF_PARITY)> cornerMod3;
+    std::array<uint8_t, mod3_bytes(N_SLICE_URtoDF_PARITY)> edgeMod3;
 
     const SolverTables* source;  // the pruning tables are read where they are
 };
