@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# ThreadSanitizer run of everything that uses threads: the parallel table
+# generation, the threaded batch solver (`solve --threads`), `bench
+# --threads`, and the tests of concurrent first preparation and of threaded
+# solving. Fails on any data race report.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=build/rel-tsan
+cubes=${KELVARO_TSAN_CUBES:-200}
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TSAN=ON \
+  -DKELVARO_WERROR=ON -DKELVARO_BUILD_APP=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$dir" --target kelvaro-cli kelvaro_tables_test kelvaro_solve_test kelvaro_bench_test
+
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+cli=$dir/cli/kelvaro-cli
+work=$dir/tsan-work
+rm -rf "$work"
+mkdir -p "$work"
+
+echo "tsan: table generation on an empty cache"
+"$cli" tables --cache "$work/cache" >/dev/null 2>"$work/tables.log" ||
+  { cat "$work/tables.log"; exit 1; }
+
+echo "tsan: solve --threads 8 on $cubes random cubes"
+"$cli" random "$cubes" --seed 3 >"$work/cubes"
+"$cli" solve --threads 8 --cache "$work/cache" <"$work/cubes" >"$work/answers-8" 2>"$work/solve.log" ||
+  { cat "$work/solve.log"; exit 1; }
+"$cli" solve --threads 1 --cache "$work/cache" <"$work/cubes" >"$work/answers-1"
+cmp "$work/answers-1" "$work/answers-8"
+[ "$(wc -l <"$work/answers-8")" -eq "$cubes" ]
+
+echo "tsan: bench --threads 4"
+"$cli" bench --count 40 --threads 4 --cache "$work/cache" >/dev/null 2>"$work/bench.log" ||
+  { cat "$work/bench.log"; exit 1; }
+
+echo "tsan: threaded tests"
+ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 900 \
+  -R 'TablePreparation\.Concurrent|ThreadsGiveTheSameAnswers|BenchCommand\.Signature'
