@@ -62,30 +62,17 @@ struct Phase1Successors {
     }
 };
 
-// The entries are read and lowered by several threads during a pass.
-int load_entry(uint8_t* table, uint32_t index) {
-    const uint8_t byte = std::atomic_ref(table[index >> 1]).load(std::memory_order_relaxed);
-    return (index & 1U) ? (byte >> 4) : (byte & 0x0F);
-}
-
-// Lowers entry `index` from the fill value to `value`, as setPruning does;
-// false when another thread reached it first.
-bool claim_entry(uint8_t* table, uint32_t index, int value) {
-    const bool high = index & 1U;
-    const auto mask = static_cast<uint8_t>(high ? value * 16 + 15 : value + 240);
-    const uint8_t old =
-        std::atomic_ref(table[index >> 1]).fetch_and(mask, std::memory_order_relaxed);
-    return ((high ? old >> 4 : old) & 0x0F) == UNFILLED;
-}
-
-// Breadth-first fill of a nibble table from entry 0. The entries found at
-// depth d are marked in a bitmap, one bit per entry. Each pass reaches the
-// entries of depth d + 1 either forwards (every marked entry lowers its
-// unfilled successors) or, once fewer entries are left unfilled than were
-// found at depth d, backwards (every unfilled entry with a marked successor
-// takes d + 1). Both give the same table, since the inverse of every move is
-// in the move set, and so does any order of the slices: an entry is written
-// only from 15 to d + 1. A pass that reaches nothing new ends the fill.
+// Breadth-first fill of a nibble table from entry 0. The passes work on
+// bitmaps of one bit per entry: `visited` (entries whose depth is known),
+// `found` (the entries at depth d, those first visited in the last pass).
+// Pass d reaches the entries of depth d + 1 either forwards (every found
+// entry visits its unvisited successors) or, once fewer entries are left
+// unvisited than were found, backwards (every unvisited entry with a found
+// successor is visited). Both give the same depths, since the inverse of
+// every move is in the move set, and so does any order of the slices. Each
+// slice owns a range of whole bitmap words and writes the depths of its own
+// found entries into the table; nothing else writes or reads the table while
+// it is filled. A pass that reaches nothing new ends the fill.
 template <typename Successors>
 class PruningFill {
   public:
@@ -93,94 +80,113 @@ class PruningFill {
         : table_(table),
           entries_(entries),
           successors_(successors),
-          words_((entries + kWordBits - 1) / kWordBits) {}
+          words_((entries + kWordBits - 1) / kWordBits),
+          slices_((words_ + kWordsPerSlice - 1) / kWordsPerSlice) {}
 
     std::size_t next_step() {
+        if (stage_ == Stage::Done) return 0;
+        if (stage_ == Stage::WriteLast) {
+            stage_ = Stage::Done;
+            return 0;
+        }
         if (depth_ < 0) {
             std::fill(table_.begin(), table_.end(), uint8_t{255});
-            table_[0] = 240;
-            found_.assign(words_, 0);
-            next_.assign(words_, 0);
-            found_[0] = 1;
+            visited_.assign(words_, 0);
+            visited_[0] = 1;
+            before_ = visited_;
+            found_ = visited_;
             filled_ = 1;
             lastFound_ = 1;
             depth_ = 0;
         } else {
-            const uint32_t reached = reached_.load(std::memory_order_relaxed);
-            if (reached == 0) return 0;
+            uint32_t reached = 0;
+            for (std::size_t w = 0; w < words_; ++w) {
+                found_[w] = visited_[w] & ~before_[w];
+                before_[w] = visited_[w];
+                reached += static_cast<uint32_t>(std::popcount(found_[w]));
+            }
             filled_ += reached;
             lastFound_ = reached;
             ++depth_;
-            std::swap(found_, next_);
-            std::fill(next_.begin(), next_.end(), uint64_t{0});
         }
-        if (filled_ >= entries_ || depth_ >= MAX_DEPTH) return 0;
-        backwards_ = entries_ - filled_ < lastFound_;
-        reached_.store(0, std::memory_order_relaxed);
-        return (words_ + kWordsPerSlice - 1) / kWordsPerSlice;
+        if (filled_ >= entries_ || depth_ >= MAX_DEPTH || lastFound_ == 0) {
+            stage_ = Stage::WriteLast;  // only the depths of the last found entries
+        } else {
+            stage_ = Stage::Pass;
+            backwards_ = entries_ - filled_ < lastFound_;
+        }
+        return slices_;
     }
 
     void run_slice(std::size_t slice) {
-        uint8_t* data = table_.data();
-        const int depth = depth_;
         const std::size_t firstWord = slice * kWordsPerSlice;
         const std::size_t lastWord = std::min(words_, firstWord + kWordsPerSlice);
-        uint32_t count = 0;
+        write_found_depths(firstWord, lastWord);
+        if (stage_ != Stage::Pass) return;
         if (backwards_) {
-            const auto first = static_cast<uint32_t>(firstWord * kWordBits);
-            const auto last =
-                static_cast<uint32_t>(std::min<std::size_t>(entries_, lastWord * kWordBits));
-            for (uint32_t i = first; i < last; ++i) {
-                if (load_entry(data, i) != UNFILLED) continue;
-                if (successors_.visit(i, [&](uint32_t j) { return is_found(j); })) {
-                    (void)claim_entry(data, i, depth + 1);
-                    mark_next(i);
-                    ++count;
+            for (std::size_t w = firstWord; w < lastWord; ++w) {
+                for (uint64_t bits = ~visited_[w] & valid_bits(w); bits != 0; bits &= bits - 1) {
+                    const auto i = static_cast<uint32_t>(w * kWordBits + std::countr_zero(bits));
+                    if (successors_.visit(i, [&](uint32_t j) { return is_set(found_, j); }))
+                        std::atomic_ref(visited_[w])
+                            .fetch_or(bits & -bits, std::memory_order_relaxed);
                 }
             }
-        } else {
-            for (std::size_t w = firstWord; w < lastWord; ++w) {
-                for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1) {
-                    const auto i = static_cast<uint32_t>(w * kWordBits + std::countr_zero(bits));
-                    successors_.visit(i, [&](uint32_t j) {
-                        if (load_entry(data, j) == UNFILLED && claim_entry(data, j, depth + 1)) {
-                            mark_next(j);
-                            ++count;
-                        }
-                        return false;
-                    });
-                }
+            return;
+        }
+        for (std::size_t w = firstWord; w < lastWord; ++w) {
+            for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1) {
+                const auto i = static_cast<uint32_t>(w * kWordBits + std::countr_zero(bits));
+                successors_.visit(i, [&](uint32_t j) {
+                    std::atomic_ref word(visited_[j / kWordBits]);
+                    const uint64_t bit = uint64_t{1} << (j % kWordBits);
+                    if (!(word.load(std::memory_order_relaxed) & bit))
+                        word.fetch_or(bit, std::memory_order_relaxed);
+                    return false;
+                });
             }
         }
-        reached_.fetch_add(count, std::memory_order_relaxed);
     }
 
   private:
+    enum class Stage : uint8_t { Pass, WriteLast, Done };
     static constexpr std::size_t kWordBits = 64;
-    // Bitmap words handled by one slice (4096 entries; whole words, so no
-    // table byte is shared between two slices).
+    // Bitmap words handled by one slice (4096 entries, so no table byte is
+    // shared between two slices).
     static constexpr std::size_t kWordsPerSlice = 64;
 
-    // found_ is only read during a pass.
-    [[nodiscard]] bool is_found(uint32_t i) const {
-        return (found_[i / kWordBits] >> (i % kWordBits)) & 1U;
+    [[nodiscard]] static bool is_set(const std::vector<uint64_t>& bitmap, uint32_t i) {
+        return (bitmap[i / kWordBits] >> (i % kWordBits)) & 1U;
     }
-    void mark_next(uint32_t i) {
-        std::atomic_ref(next_[i / kWordBits])
-            .fetch_or(uint64_t{1} << (i % kWordBits), std::memory_order_relaxed);
+    // The bits of word w that stand for entries.
+    [[nodiscard]] uint64_t valid_bits(std::size_t w) const {
+        const std::size_t past = entries_ - w * kWordBits;
+        return past >= kWordBits ? ~uint64_t{0} : (uint64_t{1} << past) - 1;
+    }
+    void write_found_depths(std::size_t firstWord, std::size_t lastWord) {
+        for (std::size_t w = firstWord; w < lastWord; ++w) {
+            for (uint64_t bits = found_[w]; bits != 0; bits &= bits - 1) {
+                const auto i = static_cast<uint32_t>(w * kWordBits + std::countr_zero(bits));
+                uint8_t& byte = table_[i >> 1];
+                byte = (i & 1U) ? static_cast<uint8_t>((byte & 0x0F) | (depth_ << 4))
+                                : static_cast<uint8_t>((byte & 0xF0) | depth_);
+            }
+        }
     }
 
     std::span<uint8_t> table_;
     uint32_t entries_;
     Successors successors_;
     std::size_t words_;
+    std::size_t slices_;
     uint32_t filled_ = 0;
     uint32_t lastFound_ = 0;  // entries found at depth_
     int depth_ = -1;          // -1 before the first step
+    Stage stage_ = Stage::Pass;
     bool backwards_ = false;
-    std::vector<uint64_t> found_;  // the entries at depth_
-    std::vector<uint64_t> next_;   // the entries reached in the current pass
-    std::atomic<uint32_t> reached_{0};
+    std::vector<uint64_t> visited_;  // entries whose depth is known
+    std::vector<uint64_t> before_;   // visited_ before the current pass
+    std::vector<uint64_t> found_;    // the entries at depth_
 };
 
 template <typename Successors>
