@@ -195,6 +195,8 @@ TEST_F(BadInput, MalformedCommandLinesAreUsageErrors) {
         {{"bench", "--count", "-5"}, "--count"},
         {{"bench", "--count", "99999999999999999999"}, "--count"},
         {{"bench", "--threads", "0"}, "--threads"},
+        {{"bench", "--seed", "-1"}, "--seed"},
+        {{"bench", "--seed", "18446744073709551616"}, "--seed"},
         {{"bench", "--max-length", "2147483648"}, "--max-length"},
         {solve_args({"--bogus", cube}), "--bogus"},
         {{"scramble", "--bogus"}, "--bogus"},
