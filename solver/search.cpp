@@ -98,11 +98,16 @@ class PhaseOne {
         return Stop::None;
     }
 
-    // A level with at least two moves left after the child: children are
-    // made in a batch with their bound lookups fetched ahead.
+    // A level with at least two moves left after the child. Most children
+    // are ruled out by their Slice_Flip_Prun distance alone, so that table is
+    // read for all of them first and Slice_Twist_Prun only for the rest; the
+    // lookups of each round are fetched ahead together, and which children
+    // pass is decided without branches.
     Stop inner_level(int32_t n, const Node& node, const MoveList<N_MOVE>& moves, int32_t left) {
         std::array<uint32_t, N_MOVE> flipIndex;
         std::array<uint32_t, N_MOVE> twistIndex;
+        std::array<uint8_t, N_MOVE> flipDistance;
+        std::array<uint8_t, N_MOVE> twistDistance;
         const uint8_t* flipTable = t_.flipSliceMod3.data();
         const uint8_t* twistTable = t_.twistSliceMod3.data();
         for (uint8_t k = 0; k < moves.count; ++k) {
@@ -111,18 +116,30 @@ class PhaseOne {
             flipIndex[k] = N_SLICE * uint32_t{t_.flipMove[row(node.flip, m)]} + s;
             twistIndex[k] = N_SLICE * uint32_t{t_.twistMove[row(node.twist, m)]} + s;
             __builtin_prefetch(flipTable + (flipIndex[k] >> 2));
-            __builtin_prefetch(twistTable + (twistIndex[k] >> 2));
         }
         stats_.phase1Nodes += moves.count;
+        uint32_t flipFits = 0;
         for (uint8_t k = 0; k < moves.count; ++k) {
-            const int boundFlip =
-                next_distance(node.flipDistance, mod3_entry(flipTable, flipIndex[k]));
-            if (boundFlip > left) continue;
-            const int boundTwist =
-                next_distance(node.twistDistance, mod3_entry(twistTable, twistIndex[k]));
-            if (boundTwist > left) continue;
-            // A subgroup cube within the last levels is never searched below.
-            if (boundFlip == 0 && boundTwist == 0 && n >= d1_ - PHASE1_SUBGROUP_WINDOW) continue;
+            const int f = next_distance(node.flipDistance, mod3_entry(flipTable, flipIndex[k]));
+            flipDistance[k] = static_cast<uint8_t>(f);
+            flipFits |= static_cast<uint32_t>(f <= left) << k;
+        }
+        for (uint32_t rest = flipFits; rest != 0; rest &= rest - 1)
+            __builtin_prefetch(twistTable + (twistIndex[__builtin_ctz(rest)] >> 2));
+        // A subgroup cube within the last levels is never searched below.
+        const bool inWindow = n >= d1_ - PHASE1_SUBGROUP_WINDOW;
+        uint32_t enter = 0;
+        for (uint32_t rest = flipFits; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
+            const int w = next_distance(node.twistDistance, mod3_entry(twistTable, twistIndex[k]));
+            twistDistance[k] = static_cast<uint8_t>(w);
+            const bool subgroup = (flipDistance[k] | w) == 0;
+            enter |= static_cast<uint32_t>((w <= left) & !(subgroup & inWindow)) << k;
+        }
+        for (; enter != 0; enter &= enter - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(enter));
+            const int boundFlip = flipDistance[k];
+            const int boundTwist = twistDistance[k];
             const int m = moves.items[k];
             set_move(n, m);
             const Node child{static_cast<int>(flipIndex[k] / N_SLICE),
