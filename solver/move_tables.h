@@ -1,6 +1,8 @@
 // Generation of the seven move tables and the merge table from the cube
 // model: for every value of a coordinate and every move, the value after
-// the move. Rows are independent, so each table is one step of slices of rows.
+// the move. Rows are independent, so each table is built in slices of rows:
+// the quarter turns first and then, where every value is a row, the other
+// powers by following the quarter turns through the table.
 #pragma once
 
 #include "coordcube.h"
