@@ -44,24 +44,40 @@ class PhaseTwo {
         if (left == 1) return last_move(n, corner, edge, sliceParity, moves);
         if (left == 2) return second_last_move(n, corner, edge, sliceParity, moves);
 
+        // As in phase one: the corner table for every child, the edge table
+        // for those that pass it, each round fetched ahead together.
         std::array<uint32_t, N_PHASE2_MOVE> cornerIndex;
         std::array<uint32_t, N_PHASE2_MOVE> edgeIndex;
+        std::array<uint8_t, N_PHASE2_MOVE> cornerBound;
+        std::array<uint8_t, N_PHASE2_MOVE> edgeBound;
         for (uint8_t i = 0; i < moves.count; ++i) {
             const int k = moves.items[i];
             const uint32_t sp = t_.sliceParityMove[slot(sliceParity, k)];
             cornerIndex[i] = N_SLICE_PARITY * uint32_t{t_.cornerMove[slot(corner, k)]} + sp;
             edgeIndex[i] = N_SLICE_PARITY * uint32_t{t_.edgeMove[slot(edge, k)]} + sp;
             __builtin_prefetch(cornerTable_ + (cornerIndex[i] >> 2));
-            __builtin_prefetch(edgeTable_ + (edgeIndex[i] >> 2));
         }
         nodes_ += moves.count;
         const int32_t after = left - 1;
+        uint32_t cornerFits = 0;
         for (uint8_t i = 0; i < moves.count; ++i) {
-            const int boundCorner =
-                next_distance(cornerDistance, mod3_entry(cornerTable_, cornerIndex[i]));
-            if (boundCorner > after) continue;
-            const int boundEdge = next_distance(edgeDistance, mod3_entry(edgeTable_, edgeIndex[i]));
-            if (boundEdge > after) continue;
+            const int c = next_distance(cornerDistance, mod3_entry(cornerTable_, cornerIndex[i]));
+            cornerBound[i] = static_cast<uint8_t>(c);
+            cornerFits |= static_cast<uint32_t>(c <= after) << i;
+        }
+        for (uint32_t rest = cornerFits; rest != 0; rest &= rest - 1)
+            __builtin_prefetch(edgeTable_ + (edgeIndex[__builtin_ctz(rest)] >> 2));
+        uint32_t enter = 0;
+        for (uint32_t rest = cornerFits; rest != 0; rest &= rest - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(rest));
+            const int e = next_distance(edgeDistance, mod3_entry(edgeTable_, edgeIndex[i]));
+            edgeBound[i] = static_cast<uint8_t>(e);
+            enter |= static_cast<uint32_t>(e <= after) << i;
+        }
+        for (; enter != 0; enter &= enter - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(enter));
+            const int boundCorner = cornerBound[i];
+            const int boundEdge = edgeBound[i];
             const int k = moves.items[i];
             set_move(n, k);
             if (cornerIndex[i] == 0 && edgeIndex[i] == 0) return true;
@@ -137,7 +153,7 @@ class PhaseTwo {
 }  // namespace
 
 int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTables& tables,
-                  uint64_t& nodes) {
+                  uint64_t& nodes, int32_t replayed) {
     if (d < 0 || d > MAX_SEARCH_LEVEL) return -1;
     const SearchTables& t = search_tables(tables);
     // In 64 bits, and no lower than -1 (no room at all), so that the lowest
@@ -149,12 +165,15 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTab
         return static_cast<std::size_t>(coord * N_MOVE + m);
     };
 
-    // Step 1. Replay the phase-one moves on the corner coordinates.
-    for (int32_t i = 0; i < d; ++i) {
+    // Step 1. Replay the phase-one moves on the five phase-two coordinates,
+    // from the first level whose coordinates are not known yet.
+    for (int32_t i = std::clamp(replayed, 0, d); i < d; ++i) {
         const int32_t m = move_index(p.axis[at(i)], p.power[at(i)]);
         p.parity[at(i + 1)] = parityMove[row(p.parity[at(i)], m)];
         p.URFtoDLF[at(i + 1)] = tables.URFtoDLF_Move[row(p.URFtoDLF[at(i)], m)];
         p.FRtoBR[at(i + 1)] = tables.FRtoBR_Move[row(p.FRtoBR[at(i)], m)];
+        p.URtoUL[at(i + 1)] = tables.URtoUL_Move[row(p.URtoUL[at(i)], m)];
+        p.UBtoDF[at(i + 1)] = tables.UBtoDF_Move[row(p.UBtoDF[at(i)], m)];
     }
     const int sliceParity = p.FRtoBR[at(d)] * N_PARITY + p.parity[at(d)];
     const int boundCorner =
@@ -162,12 +181,7 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTab
                    static_cast<uint32_t>(N_SLICE_PARITY * p.URFtoDLF[at(d)] + sliceParity));
     if (boundCorner > limit) return -1;
 
-    // Step 2. Replay them on the edge coordinates and merge those.
-    for (int32_t i = 0; i < d; ++i) {
-        const int32_t m = move_index(p.axis[at(i)], p.power[at(i)]);
-        p.URtoUL[at(i + 1)] = tables.URtoUL_Move[row(p.URtoUL[at(i)], m)];
-        p.UBtoDF[at(i + 1)] = tables.UBtoDF_Move[row(p.UBtoDF[at(i)], m)];
-    }
+    // Step 2. Merge the two edge coordinates into URtoDF.
     p.URtoDF[at(d)] = tables.MergeURtoULandUBtoDF[static_cast<std::size_t>(
         p.URtoUL[at(d)] * N_MERGE + p.UBtoDF[at(d)])];
     const int boundEdge =

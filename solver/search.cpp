@@ -167,7 +167,9 @@ class PhaseOne {
             if (!into) continue;
             set_move(n, m);
             ++stats_.phase2Calls;
-            const int32_t s = phase_two(p_, d1_, maxLength_, *t_.source, stats_.phase2Nodes);
+            const int32_t s =
+                phase_two(p_, d1_, maxLength_, *t_.source, stats_.phase2Nodes, replayed_);
+            replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
             if (s >= 0 && (s == d1_ || (p_.axis[last] != p_.axis[last + 1] &&
                                         p_.axis[last] != p_.axis[last + 1] + 3))) {
@@ -191,6 +193,7 @@ class PhaseOne {
     }
 
     void set_move(int32_t n, int m) {
+        replayed_ = std::min(replayed_, n);
         p_.axis[static_cast<std::size_t>(n)] = m / N_POWER;
         p_.power[static_cast<std::size_t>(n)] = m % N_POWER + 1;
     }
@@ -203,6 +206,9 @@ class PhaseOne {
     SearchStats& stats_;
     int32_t d1_ = 1;
     int32_t total_ = 0;
+    // Levels 1..replayed_ of the record hold the phase-two coordinates of the
+    // moves below them, from the last call of phase two.
+    int32_t replayed_ = 0;
 };
 
 struct PhaseOneResult {

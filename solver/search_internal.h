@@ -9,7 +9,9 @@
 namespace kelvaro {
 
 // totalDepth with the tables at hand and a count of the phase-two nodes.
+// The phase-two coordinates at levels 1..replayed must already belong to the
+// moves below them (0 replays every move).
 [[nodiscard]] int32_t phase_two(searchpath_t& path, int32_t phase1Length, int32_t maxLength,
-                                const SolverTables& t, uint64_t& nodes);
+                                const SolverTables& t, uint64_t& nodes, int32_t replayed = 0);
 
 }  // namespace kelvaro
