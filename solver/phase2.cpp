@@ -54,7 +54,6 @@ class PhaseTwo {
             const int k = moves.items[i];
             const uint32_t sp = t_.sliceParityMove[slot(sliceParity, k)];
             cornerIndex[i] = N_SLICE_PARITY * uint32_t{t_.cornerMove[slot(corner, k)]} + sp;
-            edgeIndex[i] = N_SLICE_PARITY * uint32_t{t_.edgeMove[slot(edge, k)]} + sp;
             __builtin_prefetch(cornerTable_ + (cornerIndex[i] >> 2));
         }
         nodes_ += moves.count;
@@ -65,8 +64,13 @@ class PhaseTwo {
             cornerBound[i] = static_cast<uint8_t>(c);
             cornerFits |= static_cast<uint32_t>(c <= after) << i;
         }
-        for (uint32_t rest = cornerFits; rest != 0; rest &= rest - 1)
-            __builtin_prefetch(edgeTable_ + (edgeIndex[__builtin_ctz(rest)] >> 2));
+        // The edge row is read only when some child needs it.
+        for (uint32_t rest = cornerFits; rest != 0; rest &= rest - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(rest));
+            edgeIndex[i] = N_SLICE_PARITY * uint32_t{t_.edgeMove[slot(edge, moves.items[i])]} +
+                           cornerIndex[i] % N_SLICE_PARITY;
+            __builtin_prefetch(edgeTable_ + (edgeIndex[i] >> 2));
+        }
         uint32_t enter = 0;
         for (uint32_t rest = cornerFits; rest != 0; rest &= rest - 1) {
             const auto i = static_cast<std::size_t>(__builtin_ctz(rest));
