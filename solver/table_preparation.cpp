@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -20,8 +22,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The storage lies on huge pages where the system offers them: a handful of
+// page faults on the first preparation instead of one per 4 KiB, and fewer
+// TLB misses when the search reads the tables.
+constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
+
 // The one storage of all twelve tables; zero until prepared.
-SolverTables g_tables;
+alignas(HUGE_PAGE) SolverTables g_tables;
+
+void advise_huge_pages() {
+    static std::once_flag once;
+    std::call_once(once, [] { (void)::madvise(&g_tables, sizeof g_tables, MADV_HUGEPAGE); });
+}
 
 double milliseconds_between(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -80,6 +92,7 @@ PreparationReport initPruning(std::string_view tableDir) {
     std::array<CacheLookup, N_TABLES> lookups{};
     std::vector<ScheduledBuild> builds;
     bool movesReady = true;
+    advise_huge_pages();
     (void)get_moveCube();
 
     for (int k = 0; k < N_TABLES; ++k) {
