@@ -3,6 +3,7 @@
 // by an independent model of the cube, leaves the solved cube and keeps the
 // shape the solver promises; no solution comes back only for a text that
 // shows no real cube, and then the rejection reason agrees.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,17 +39,26 @@ std::string cache_dir() {
     return dir != nullptr ? dir : KELVARO_FUZZ_CACHE_DIR;
 }
 
-bool is_rejection(SolveStatus s) {
-    switch (s) {
-        case SolveStatus::TooShort:
-        case SolveStatus::BadCharacter:
-        case SolveStatus::BadCount:
-        case SolveStatus::NotACube:
-        case SolveStatus::Impossible:
-            return true;
-        default:
-            return false;
-    }
+// Whether `s` is the rejection the text calls for, by the first check it
+// fails: too short, a character that is no face letter, a face letter not
+// used nine times; past those the stickers show no real cube, and which of
+// the two kinds of that it is stays the solver's to tell.
+bool rejected_as_expected(std::string_view input, SolveStatus s) {
+    if (input.size() < static_cast<std::size_t>(fuzz::kStickers)) return s == SolveStatus::TooShort;
+    const std::string_view stickers = input.substr(0, fuzz::kStickers);
+    if (stickers.find_first_not_of(fuzz::kFaceLetters) != std::string_view::npos)
+        return s == SolveStatus::BadCharacter;
+    for (const char letter : fuzz::kFaceLetters)
+        if (std::count(stickers.begin(), stickers.end(), letter) != N_FACELET_PER_FACE)
+            return s == SolveStatus::BadCount;
+    return s == SolveStatus::NotACube || s == SolveStatus::Impossible;
+}
+
+// A reason fit for one line of a terminal.
+bool is_one_printable_line(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
 }
 
 }  // namespace
@@ -72,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
              input);
     if (!real) {
         if (outcome.solved()) fail("\"" + outcome.text + "\" for a text that is no cube", input);
-        if (!is_rejection(outcome.status)) fail("no cube, but not rejected as such", input);
+        if (!rejected_as_expected(input, outcome.status))
+            fail("rejected for another reason than the first check it fails", input);
+        if (!is_one_printable_line(*reason)) fail("reason is no printable line: " + *reason, input);
         if (!outcome.text.empty()) fail("text without a solution", input);
         if (solution(input, kMaxLength, kTimeLimit, 1, dir)) fail("solution() disagrees", input);
         ++rejected_count;
