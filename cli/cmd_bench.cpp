@@ -34,6 +34,9 @@ constexpr int64_t MAX_COUNT = 10'000'000;
 constexpr uint64_t DEFAULT_SEED = 1;
 constexpr int32_t DEFAULT_MAX_LENGTH = 6767;
 constexpr int32_t TIME_LIMIT = 6767;
+// The answers carry the phase separator, as `solve` prints them by default.
+constexpr int32_t MARK_PHASES = 1;
+constexpr std::string_view NO_SOLUTION = "No solution!";
 constexpr int64_t MAX_THREADS = 1024;
 constexpr std::string_view DEFAULT_CACHE = "cache";
 constexpr double PERCENTILE = 0.99;
@@ -185,7 +188,7 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
         for (std::size_t i = next++; i < cubes.size(); i = next++) {
             const auto start = Clock::now();
             SolveOutcome outcome =
-                solve_cube(cubes[i], settings.maxLength, TIME_LIMIT, 1, settings.cache);
+                solve_cube(cubes[i], settings.maxLength, TIME_LIMIT, MARK_PHASES, settings.cache);
             const auto stop = Clock::now();
             SolveRecord& r = records[i];
             r.nanoseconds =
@@ -193,7 +196,7 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
             r.solved = outcome.solved();
             r.length = outcome.length;
             r.stats = outcome.stats;
-            r.text = r.solved ? std::move(outcome.text) : std::string("No solution!");
+            r.text = r.solved ? std::move(outcome.text) : std::string(NO_SOLUTION);
             if (++done == static_cast<int64_t>(cubes.size())) {
                 std::lock_guard lock(mutex);
                 finished.notify_all();
