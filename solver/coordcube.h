@@ -120,7 +120,7 @@ extern std::atomic<int32_t> PRUNING_INITED;
 
 // Makes all twelve tables ready in their fixed order, each loaded from its
 // file in `tableDir` when that holds the correct table, or else generated
-// (on one worker thread per hardware thread) and saved there, with the cache
+// (on one worker thread per usable processor) and saved there, with the cache
 // messages; then sets PRUNING_INITED. Every call does the whole work again
 // and must not run while another thread reads the tables; callers that only
 // need the tables use prepare_tables().

@@ -1,5 +1,7 @@
 #include "table_workers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace kelvaro {
@@ -9,10 +11,20 @@ namespace {
 // More threads than this gain nothing on tables of about a million entries.
 constexpr unsigned kMaxThreads = 32;
 
+// The processors this process may run on (fewer than the machine has under
+// an affinity mask or in a container).
+unsigned usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 TableWorkers::TableWorkers(unsigned threads) {
-    if (threads == 0) threads = std::thread::hardware_concurrency();
+    if (threads == 0) threads = usable_processors();
     threads = std::clamp(threads, 1U, kMaxThreads);
     helpers_.reserve(threads - 1);
     for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helper_loop(); });

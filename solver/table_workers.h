@@ -15,7 +15,8 @@ namespace kelvaro {
 
 class TableWorkers {
   public:
-    // `threads` counts the calling thread too; 0 picks one per hardware thread.
+    // `threads` counts the calling thread too; 0 picks one per processor that
+    // the process may run on.
     explicit TableWorkers(unsigned threads = 0);
     TableWorkers(const TableWorkers&) = delete;
     TableWorkers& operator=(const TableWorkers&) = delete;
