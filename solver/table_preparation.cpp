@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -116,7 +117,7 @@ PreparationReport initPruning(std::string_view tableDir) {
     if (!builds.empty()) {
         Completion completion;
         const Clock::time_point buildStart = Clock::now();
-        std::thread reporter([&] {
+        const auto reportInOrder = [&] {
             for (int k = 0; k < N_TABLES; ++k) {
                 const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];
                 TableReport& table = report.tables[static_cast<std::size_t>(k)];
@@ -131,13 +132,22 @@ PreparationReport initPruning(std::string_view tableDir) {
                 table.milliseconds += milliseconds_between(buildStart, complete) +
                                       milliseconds_between(complete, Clock::now());
             }
-        });
+        };
+        std::thread reporter;
+        try {
+            reporter = std::thread(reportInOrder);
+        } catch (const std::system_error&) {
+            // Without a thread of its own the reporting follows the generation.
+        }
         TableWorkers workers;
         run_builds(
             builds, movesReady,
             [](int k) { return TABLE_LIST[static_cast<std::size_t>(k)].role == TableRole::Move; },
             [&](int k) { completion.mark(k); }, workers);
-        reporter.join();
+        if (reporter.joinable())
+            reporter.join();
+        else
+            reportInOrder();
     }
 
     PRUNING_INITED.store(1, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace kelvaro {
 
@@ -27,7 +28,11 @@ TableWorkers::TableWorkers(unsigned threads) {
     if (threads == 0) threads = usable_processors();
     threads = std::clamp(threads, 1U, kMaxThreads);
     helpers_.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helper_loop(); });
+    try {
+        for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helper_loop(); });
+    } catch (const std::system_error&) {
+        // Fewer helpers than asked; the work gets done all the same.
+    }
 }
 
 TableWorkers::~TableWorkers() {
