@@ -171,8 +171,9 @@ class PhaseOne {
                 phase_two(p_, d1_, maxLength_, *t_.source, stats_.phase2Nodes, replayed_);
             replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
-            if (s >= 0 && (s == d1_ || (p_.axis[last] != p_.axis[last + 1] &&
-                                        p_.axis[last] != p_.axis[last + 1] + 3))) {
+            // Accepted when phase two added no move, or its first move may
+            // follow the last phase-one move.
+            if (s >= 0 && (s == d1_ || axis_rule_allows(p_.axis[last], p_.axis[last + 1]))) {
                 total_ = s;
                 return true;
             }

@@ -29,8 +29,11 @@ struct MoveList {
     uint8_t count = 0;
 };
 
+// The axes of D, L and B are those of the opposite faces U, R and F plus this.
+inline constexpr int OPPOSITE_AXIS = 3;
+
 [[nodiscard]] constexpr bool axis_rule_allows(int prev, int axis) {
-    return prev == NO_AXIS || (axis != prev && axis + 3 != prev);
+    return prev == NO_AXIS || (axis != prev && axis + OPPOSITE_AXIS != prev);
 }
 
 inline constexpr auto PHASE1_MOVE_LISTS = [] {
