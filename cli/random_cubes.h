@@ -1,19 +1,12 @@
-// Uniformly random reachable cubes as facelet strings, drawn the same way on
-// every platform, so that a set of test cubes is named by its seed.
+// The random cubes of the command line: those of the solver library, so that
+// `random`, `bench` and the benchmarks name the same cubes by a seed.
 #pragma once
 
-#include <cstdint>
-#include <random>
-#include <string>
+#include "solver/random_cube.h"
 
 namespace kelvaro::cli {
 
-// A uniform draw from 0..n-1 (n >= 1): draws g() until the value is at least
-// 2^64 mod n and returns it mod n.
-[[nodiscard]] uint64_t uniform_below(std::mt19937_64& g, uint64_t n);
-
-// A uniformly random cube reachable by face turns: a random corner and edge
-// permutation of equal parity, then a random twist and flip.
-[[nodiscard]] std::string random_cube(std::mt19937_64& g);
+using kelvaro::random_cube;
+using kelvaro::uniform_below;
 
 }  // namespace kelvaro::cli

@@ -1,9 +1,9 @@
-#include "random_cubes.h"
+#include "random_cube.h"
 
-#include "solver/cubiecube.h"
-#include "solver/facecube.h"
+#include "cubiecube.h"
+#include "facecube.h"
 
-namespace kelvaro::cli {
+namespace kelvaro {
 
 uint64_t uniform_below(std::mt19937_64& g, uint64_t n) {
     // 2^64 mod n in 64-bit arithmetic; values below it would favour small results.
@@ -26,4 +26,4 @@ std::string random_cube(std::mt19937_64& g) {
     return to_String(toFaceCube(cube));
 }
 
-}  // namespace kelvaro::cli
+}  // namespace kelvaro
