@@ -102,6 +102,30 @@ TEST_F(SearchTest, KnownCubesGiveTheirExactText) {
             << c.cube << " max " << c.maxLength << " time " << c.timeLimit;
 }
 
+// Answers of a plain transcription of the search, one node at a time, for
+// random cubes: the faster search must give the same text, limit or not.
+TEST_F(SearchTest, RandomCubesGetTheTextOfThePlainSearch) {
+    const struct {
+        std::string_view cube;
+        int32_t maxLength;
+        std::string_view expected;
+    } cases[] = {
+        {"UFFDUUUFFDBRFRRFRFBLLLFRBFUDULUDUDBDLLRRLBLLRUDBBBDRDB", APP,
+         "U2 F' U2 B D' L U' F2 R U' F' . R2 L2 D' R2 F2 U' B2 D F2 L2 "},
+        {"LUFFUDRRRBRDRRLULUUFDFFULBFDDRUDBFFBFDBBLLULBRBDDBRLUL", APP,
+         "B' U2 R B2 U2 R2 U' R B' U2 R . B2 U' L2 U2 D' F2 L2 U2 R2 D "},
+        {"BDULUULBFRRBFRFLFUFRDBFDBLFRBURDLBRFDUDULDDDULLRUBBRFL", APP,
+         "U D R' B2 L2 B2 L2 B' U2 D R F' . U B2 D F2 U2 D' R2 F2 B2 U2 "},
+        {"BDFUUUDUDFLLLRDFRFRBRFFFLBRDRULDDUUURRBDLRBBBDLUFBBLFL", APP,
+         "L2 U2 F U' L2 F' L2 D2 B . R2 U L2 F2 U2 R2 U' F2 B2 U' "},
+        {"BFLFUBRBBLUDRRLFRLDLDLFDRDRBBULDFURFUDFULDRFDFULUBRUBB", 21,
+         "U R' D2 R F R B' L' B2 R2 D' L' . U2 B2 U R2 U' D2 B2 D' R2 "},
+        {"RLBRUFRFULURFRDFBBULBRFDDFRLRUUDDLLDDUBDLBFBFDUFLBRLBU", 21,
+         "U L2 B R' F' B2 L F2 D' R2 U R . B2 U F2 D R2 B2 D' L2 F2 "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(solve(c.cube, c.maxLength), c.expected) << c.cube;
+}
+
 TEST_F(SearchTest, OutcomeTellsWhySearchGaveUp) {
     const struct {
         std::string_view cube;
