@@ -33,7 +33,9 @@ void print_main_help(std::ostream& out) {
 
 }  // namespace
 
-std::span<const Command> commands() { return kCommands; }
+std::span<const Command> commands() {
+    return kCommands;
+}
 
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {
     io.err << "error: " << message << "\n";
@@ -51,8 +53,7 @@ std::optional<int> parse_command_line(std::span<const std::string_view> args,
     parsed = parse_options(args, specs);
     if (parsed.error) return usage_error(io, command, *parsed.error);
     if (parsed.help) {
-        io.out << "Usage: kelvaro-cli " << command << " " << usage << "\n\n"
-               << description << "\n";
+        io.out << "Usage: kelvaro-cli " << command << " " << usage << "\n\n" << description << "\n";
         io.out << "\nOptions:\n" << describe_options(specs);
         return EXIT_OK;
     }

@@ -101,14 +101,6 @@ struct Summary {
     uint64_t textHash = FNV_OFFSET;
 };
 
-std::optional<uint64_t> parse_seed(std::string_view text) {
-    uint64_t value = 0;
-    const char* last = text.data() + text.size();
-    const auto [end, ec] = std::from_chars(text.data(), last, value);
-    if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
-    return value;
-}
-
 // Reads the options into `settings`; an error message when one is malformed.
 std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings& settings) {
     if (!parsed.positional.empty())

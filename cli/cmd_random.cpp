@@ -18,14 +18,6 @@ constexpr std::array kRandomOptions{
     OptionSpec{"seed", "S", "seed of the generator (default 1)"},
 };
 
-std::optional<uint64_t> parse_seed(std::string_view text) {
-    uint64_t value = 0;
-    const char* last = text.data() + text.size();
-    const auto [end, ec] = std::from_chars(text.data(), last, value);
-    if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 int run_random(std::span<const std::string_view> args, CommandIO io) {

@@ -95,6 +95,14 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t min, int64_t
     return value;
 }
 
+std::optional<uint64_t> parse_seed(std::string_view text) {
+    uint64_t value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(text.data(), last, value);
+    if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
+    return value;
+}
+
 std::string describe_options(std::span<const OptionSpec> specs) {
     // Every help text starts in this column, or two spaces after a longer name.
     constexpr std::size_t kHelpColumn = 24;

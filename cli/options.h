@@ -37,6 +37,9 @@ struct ParsedArgs {
 // Parses a whole decimal integer within [min, max]; nothing on any other text.
 [[nodiscard]] std::optional<int64_t> parse_integer(std::string_view text, int64_t min, int64_t max);
 
+// Parses a whole decimal number in 0..2^64-1 (a generator seed); nothing on any other text.
+[[nodiscard]] std::optional<uint64_t> parse_seed(std::string_view text);
+
 // The option list of a command's --help text.
 [[nodiscard]] std::string describe_options(std::span<const OptionSpec> specs);
 

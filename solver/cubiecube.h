@@ -59,18 +59,22 @@ inline constexpr std::array<int8_t, N_EDGE> eoB{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1,
 
 // The six basic move cubes in face order U, R, F, D, L, B.
 inline constexpr std::array<cubiecube_t, N_FACE> moveCube{{
-    {cpU, coU, epU, eoU}, {cpR, coR, epR, eoR}, {cpF, coF, epF, eoF},
-    {cpD, coD, epD, eoD}, {cpL, coL, epL, eoL}, {cpB, coB, epB, eoB},
+    {cpU, coU, epU, eoU},
+    {cpR, coR, epR, eoR},
+    {cpF, coF, epF, eoF},
+    {cpD, coD, epD, eoD},
+    {cpL, coL, epL, eoL},
+    {cpB, coB, epB, eoB},
 }};
 
 // Result codes of verify().
 enum VerifyCode : int {
     VERIFY_OK = 0,
-    VERIFY_EDGE_COUNT = -2,     // an edge cubie missing or doubled
-    VERIFY_EDGE_FLIP = -3,      // the edge orientations do not sum to an even number
-    VERIFY_CORNER_COUNT = -4,   // a corner cubie missing or doubled
-    VERIFY_CORNER_TWIST = -5,   // the corner orientations do not sum to a multiple of 3
-    VERIFY_PARITY = -6,         // edge and corner permutation parities differ
+    VERIFY_EDGE_COUNT = -2,    // an edge cubie missing or doubled
+    VERIFY_EDGE_FLIP = -3,     // the edge orientations do not sum to an even number
+    VERIFY_CORNER_COUNT = -4,  // a corner cubie missing or doubled
+    VERIFY_CORNER_TWIST = -5,  // the corner orientations do not sum to a multiple of 3
+    VERIFY_PARITY = -6,        // edge and corner permutation parities differ
 };
 
 // ---- Cube operations (cubiecube.cpp) ----

@@ -20,26 +20,58 @@ struct facecube_t {
 
 // Facelets of each corner position: the U/D facelet first, then clockwise.
 inline constexpr std::array<std::array<int32_t, 3>, N_CORNER> cornerFacelet{{
-    {8, 9, 20}, {6, 18, 38}, {0, 36, 47}, {2, 45, 11},
-    {29, 26, 15}, {27, 44, 24}, {33, 53, 42}, {35, 17, 51},
+    {8, 9, 20},
+    {6, 18, 38},
+    {0, 36, 47},
+    {2, 45, 11},
+    {29, 26, 15},
+    {27, 44, 24},
+    {33, 53, 42},
+    {35, 17, 51},
 }};
 
 // Facelets of each edge position: the U/D (or F/B) facelet first.
 inline constexpr std::array<std::array<int32_t, 2>, N_EDGE> edgeFacelet{{
-    {5, 10}, {7, 19}, {3, 37}, {1, 46}, {32, 16}, {28, 25},
-    {30, 43}, {34, 52}, {23, 12}, {21, 41}, {50, 39}, {48, 14},
+    {5, 10},
+    {7, 19},
+    {3, 37},
+    {1, 46},
+    {32, 16},
+    {28, 25},
+    {30, 43},
+    {34, 52},
+    {23, 12},
+    {21, 41},
+    {50, 39},
+    {48, 14},
 }};
 
 // Colours of each corner cubie, in the order of cornerFacelet.
 inline constexpr std::array<std::array<int32_t, 3>, N_CORNER> cornerColor{{
-    {U, R, F}, {U, F, L}, {U, L, B}, {U, B, R},
-    {D, F, R}, {D, L, F}, {D, B, L}, {D, R, B},
+    {U, R, F},
+    {U, F, L},
+    {U, L, B},
+    {U, B, R},
+    {D, F, R},
+    {D, L, F},
+    {D, B, L},
+    {D, R, B},
 }};
 
 // Colours of each edge cubie, in the order of edgeFacelet.
 inline constexpr std::array<std::array<int32_t, 2>, N_EDGE> edgeColor{{
-    {U, R}, {U, F}, {U, L}, {U, B}, {D, R}, {D, F},
-    {D, L}, {D, B}, {F, R}, {F, L}, {B, L}, {B, R},
+    {U, R},
+    {U, F},
+    {U, L},
+    {U, B},
+    {D, R},
+    {D, F},
+    {D, L},
+    {D, B},
+    {F, R},
+    {F, L},
+    {B, L},
+    {B, R},
 }};
 
 inline constexpr std::string_view SOLVED_FACELETS =

@@ -23,6 +23,13 @@ struct MoveCoordinate {
     void (*multiply)(cubiecube_t&, const cubiecube_t&);
 };
 
+// The move-table view of a coordinate with the given setter and getter.
+template <typename Value, void (*Set)(cubiecube_t&, Value), Value (*Get)(const cubiecube_t&)>
+MoveCoordinate coordinate(void (*multiply)(cubiecube_t&, const cubiecube_t&)) {
+    return {[](cubiecube_t& c, int32_t v) { Set(c, static_cast<Value>(v)); },
+            [](const cubiecube_t& c) -> int32_t { return Get(c); }, multiply};
+}
+
 using RowFill = std::function<void(int first, int last)>;
 
 // A build whose steps each call their fill on slices of rows; step k + 1
@@ -107,50 +114,39 @@ TableBuild closed_move_table(std::span<int16_t> table, MoveCoordinate coord) {
 }  // namespace
 
 TableBuild build_twistMove(SolverTables& t) {
-    return closed_move_table(
-        t.twistMove, {[](cubiecube_t& c, int32_t v) { setTwist(c, static_cast<int16_t>(v)); },
-                      [](const cubiecube_t& c) -> int32_t { return getTwist(c); }, cornerMultiply});
+    return closed_move_table(t.twistMove, coordinate<int16_t, setTwist, getTwist>(cornerMultiply));
 }
 
 TableBuild build_flipMove(SolverTables& t) {
-    return closed_move_table(
-        t.flipMove, {[](cubiecube_t& c, int32_t v) { setFlip(c, static_cast<int16_t>(v)); },
-                     [](const cubiecube_t& c) -> int32_t { return getFlip(c); }, edgeMultiply});
+    return closed_move_table(t.flipMove, coordinate<int16_t, setFlip, getFlip>(edgeMultiply));
 }
 
 TableBuild build_FRtoBR_Move(SolverTables& t) {
-    return closed_move_table(
-        t.FRtoBR_Move,
-        {[](cubiecube_t& c, int32_t v) { setFRtoBR(c, static_cast<int16_t>(v)); },
-         [](const cubiecube_t& c) -> int32_t { return getFRtoBR(c); }, edgeMultiply});
+    return closed_move_table(t.FRtoBR_Move,
+                             coordinate<int16_t, setFRtoBR, getFRtoBR>(edgeMultiply));
 }
 
 TableBuild build_URFtoDLF_Move(SolverTables& t) {
-    return closed_move_table(
-        t.URFtoDLF_Move,
-        {[](cubiecube_t& c, int32_t v) { setURFtoDLF(c, static_cast<int16_t>(v)); },
-         [](const cubiecube_t& c) -> int32_t { return getURFtoDLF(c); }, cornerMultiply});
+    return closed_move_table(t.URFtoDLF_Move,
+                             coordinate<int16_t, setURFtoDLF, getURFtoDLF>(cornerMultiply));
 }
 
 TableBuild build_URtoDF_Move(SolverTables& t) {
     // Moves outside the phase-two set lead out of the rows, so every entry
     // comes from the cube model.
-    return row_steps(N_URtoDF, kRowsPerSlice,
-                     {all_moves(t.URtoDF_Move, {setURtoDF, getURtoDF, edgeMultiply})});
+    return row_steps(
+        N_URtoDF, kRowsPerSlice,
+        {all_moves(t.URtoDF_Move, coordinate<int32_t, setURtoDF, getURtoDF>(edgeMultiply))});
 }
 
 TableBuild build_URtoUL_Move(SolverTables& t) {
-    return closed_move_table(
-        t.URtoUL_Move,
-        {[](cubiecube_t& c, int32_t v) { setURtoUL(c, static_cast<int16_t>(v)); },
-         [](const cubiecube_t& c) -> int32_t { return getURtoUL(c); }, edgeMultiply});
+    return closed_move_table(t.URtoUL_Move,
+                             coordinate<int16_t, setURtoUL, getURtoUL>(edgeMultiply));
 }
 
 TableBuild build_UBtoDF_Move(SolverTables& t) {
-    return closed_move_table(
-        t.UBtoDF_Move,
-        {[](cubiecube_t& c, int32_t v) { setUBtoDF(c, static_cast<int16_t>(v)); },
-         [](const cubiecube_t& c) -> int32_t { return getUBtoDF(c); }, edgeMultiply});
+    return closed_move_table(t.UBtoDF_Move,
+                             coordinate<int16_t, setUBtoDF, getUBtoDF>(edgeMultiply));
 }
 
 // Entry u * 336 + d is the URtoDF value that URtoUL = u and UBtoDF = d put
