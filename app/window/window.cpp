@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "raylib.h"
 #include "window_state.h"
@@ -128,6 +129,22 @@ void apply_event(FrameInput& input, const SDL_Event& event) {
 
 using kelvaro::window::state;
 
+namespace {
+
+// SDL falls back to a video driver without a screen when no display can be
+// reached; a window nobody can see must not keep running. Returns that
+// driver's name, unless it was asked for by name (as the tests do).
+const char* headless_fallback_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return nullptr;
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return nullptr;
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (wanted != nullptr && SDL_strcasecmp(wanted, driver) == 0) return nullptr;
+    return driver;
+}
+
+}  // namespace
+
 extern "C" {
 
 void InitWindow(int width, int height, const char* title) {
@@ -145,6 +162,14 @@ void InitWindow(int width, int height, const char* title) {
         return;
     }
     s.sdl_initialised = true;
+    if (const char* driver = headless_fallback_driver()) {
+        std::fprintf(stderr,
+                     "Cannot open the window: no display could be reached (SDL fell back to its %s "
+                     "driver)\n",
+                     driver);
+        kelvaro::window::shut_down(s);
+        return;
+    }
     s.window.reset(SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN));
     if (s.window) {

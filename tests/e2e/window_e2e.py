@@ -150,7 +150,11 @@ class Session:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen([app], cwd=workdir, stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL, env=self.env)
-        self.window = self.find_window()
+        try:
+            self.window = self.find_window()
+        except Exception:
+            self.kill()
+            raise
 
     def find_window(self):
         deadline = time.monotonic() + 20
@@ -215,7 +219,7 @@ def start_xvfb():
     """Starts Xvfb on the first free display; returns the process and ':N'."""
     read_end, write_end = os.pipe()
     proc = subprocess.Popen([XVFB, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     text = b""

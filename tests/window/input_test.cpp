@@ -1,4 +1,5 @@
 // Mouse buttons, mouse position and close requests as frames see them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "raylib.h"
@@ -92,6 +93,21 @@ TEST(CloseRequestTest, EscapeQuitAndWindowCloseEachEndTheLoop) {
         EXPECT_TRUE(WindowShouldClose());
         CloseWindow();
     }
+}
+
+TEST(WindowLifeTest, NoReachableDisplayDoesNotRunAnInvisibleWindow) {
+    // Without a display SDL would fall back to a driver with no screen; the
+    // program must not go on with a window nobody sees.
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::setenv("DISPLAY", ":4099", 1);  // no server there
+    ::unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    InitWindow(1000, 900, "Kelvaro");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(window_testing::window_ready());
+    EXPECT_THAT(errors, testing::HasSubstr("Cannot"));
+    EXPECT_TRUE(WindowShouldClose());
+    CloseWindow();
 }
 
 TEST(WindowLifeTest, ClosedOrUnopenableWindowEndsTheLoopAndDrawsNothing) {
