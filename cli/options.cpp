@@ -54,12 +54,12 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
             inline_value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const OptionSpec* spec = find_spec(specs, name);
-        if (spec == nullptr) {
+        const OptionSpec* option = find_spec(specs, name);
+        if (option == nullptr) {
             parsed.error = "unknown option \"--" + std::string(name) + "\"";
             return parsed;
         }
-        if (spec->value_name.empty()) {
+        if (option->value_name.empty()) {
             if (inline_value) {
                 parsed.error = "option \"--" + std::string(name) + "\" takes no value";
                 return parsed;
@@ -114,10 +114,10 @@ std::string describe_options(std::span<const OptionSpec> specs) {
         return left + std::string(help) + "\n";
     };
     std::string text;
-    for (const OptionSpec& spec : specs) {
-        std::string left = "  --" + std::string(spec.name);
-        if (!spec.value_name.empty()) left += " " + std::string(spec.value_name);
-        text += line(std::move(left), spec.help);
+    for (const OptionSpec& option : specs) {
+        std::string left = "  --" + std::string(option.name);
+        if (!option.value_name.empty()) left += " " + std::string(option.value_name);
+        text += line(std::move(left), option.help);
     }
     text += line("  -h, --help", "show this help");
     return text;
