@@ -254,17 +254,7 @@ SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t 
         return outcome;
     }
 
-    searchpath_t path{};
-    const coordcube_t start = get_coordcube(check.cube);
-    path.flip[0] = start.flip;
-    path.twist[0] = start.twist;
-    path.parity[0] = start.parity;
-    path.FRtoBR[0] = start.FRtoBR;
-    path.slice[0] = start.FRtoBR / N_SLICE_ORDER;
-    path.URFtoDLF[0] = start.URFtoDLF;
-    path.URtoUL[0] = start.URtoUL;
-    path.UBtoDF[0] = start.UBtoDF;
-    path.phase1Bound[1] = 1;
+    searchpath_t path = start_searchpath(get_coordcube(check.cube));
 
     const PhaseOneResult result =
         phase_one(path, maxLength, timeLimit, search_tables(t), outcome.stats);
@@ -284,6 +274,20 @@ std::optional<std::string> solution(std::string_view cubeString, int32_t maxLeng
     SolveOutcome outcome = solve_cube(cubeString, maxLength, timeLimit, markPhases, tableDir);
     if (!outcome.solved()) return std::nullopt;
     return std::move(outcome.text);
+}
+
+searchpath_t start_searchpath(const coordcube_t& start) {
+    searchpath_t path{};
+    path.flip[0] = start.flip;
+    path.twist[0] = start.twist;
+    path.parity[0] = start.parity;
+    path.FRtoBR[0] = start.FRtoBR;
+    path.slice[0] = start.FRtoBR / N_SLICE_ORDER;
+    path.URFtoDLF[0] = start.URFtoDLF;
+    path.URtoUL[0] = start.URtoUL;
+    path.UBtoDF[0] = start.UBtoDF;
+    path.phase1Bound[1] = 1;
+    return path;
 }
 
 }  // namespace kelvaro

@@ -92,6 +92,12 @@ struct SolveOutcome {
                                       int32_t timeLimit, int32_t markPhases,
                                       std::string_view tableDir);
 
+struct coordcube_t;
+
+// The search record of a start cube: its coordinates at level 0 and the
+// phase-one bound 1 at level 1, from which the phase-one search begins.
+[[nodiscard]] searchpath_t start_searchpath(const coordcube_t& start);
+
 // Phase two for the phase-one moves at levels 0..phase1Length-1 of `path`,
 // whose last cube must lie in the subgroup <U, D, R2, F2, L2, B2>.
 // Takes: the start coordinates at level 0 of `path`.

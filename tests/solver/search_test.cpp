@@ -58,17 +58,7 @@ coordcube_t coordinates_of(std::string_view cube) {
 
 // A record holding `cube` at level 0, as the solver entry loads it.
 searchpath_t record_for(std::string_view cube) {
-    const coordcube_t c = coordinates_of(cube);
-    searchpath_t p{};
-    p.flip[0] = c.flip;
-    p.twist[0] = c.twist;
-    p.parity[0] = c.parity;
-    p.FRtoBR[0] = c.FRtoBR;
-    p.slice[0] = c.FRtoBR / N_SLICE_ORDER;
-    p.URFtoDLF[0] = c.URFtoDLF;
-    p.URtoUL[0] = c.URtoUL;
-    p.UBtoDF[0] = c.UBtoDF;
-    return p;
+    return start_searchpath(coordinates_of(cube));
 }
 
 std::string facelets_of(const cubiecube_t& cube) {
