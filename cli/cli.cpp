@@ -10,8 +10,8 @@ namespace kelvaro::cli {
 namespace {
 
 constexpr std::array kCommands{
-    Command{"scramble", "apply a move sequence to the solved cube and print its facelets",
-            run_scramble},
+    Command{"scramble", "apply a move sequence to a cube and print its facelets", run_scramble},
+    Command{"invert", "print the inverse of a move sequence", run_invert},
     Command{"solve", "solve cubes given as facelet strings", run_solve},
     Command{"pattern", "print the facelet string whose solution turns START into GOAL",
             run_pattern},
@@ -28,13 +28,35 @@ void print_main_help(std::ostream& out) {
         name.resize(10, ' ');
         out << "  " << name << c.summary << "\n";
     }
-    out << "\nRun 'kelvaro-cli COMMAND --help' for the options of a command.\n";
+    out << "\nRun 'kelvaro-cli COMMAND --help' or 'kelvaro-cli help COMMAND' for the options\n"
+           "of a command, 'kelvaro-cli --version' for the version.\n";
+}
+
+const Command* find_command(std::string_view name) {
+    const auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                                 [&](const Command& c) { return c.name == name; });
+    return it == kCommands.end() ? nullptr : &*it;
+}
+
+int unknown_command(CommandIO io, std::string_view name) {
+    if (name.starts_with("-")) return usage_error(io, "", "unknown option " + quoted(name));
+    return usage_error(io, "", "unknown command " + quoted(name));
+}
+
+// What a command that printed only a text returns.
+int printed(CommandIO io) {
+    io.out.flush();
+    return io.out ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace
 
 std::span<const Command> commands() {
     return kCommands;
+}
+
+std::string version_line() {
+    return "kelvaro-cli " KELVARO_VERSION;
 }
 
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {
@@ -55,7 +77,11 @@ std::optional<int> parse_command_line(std::span<const std::string_view> args,
     if (parsed.help) {
         io.out << "Usage: kelvaro-cli " << command << " " << usage << "\n\n" << description << "\n";
         io.out << "\nOptions:\n" << describe_options(specs);
-        return EXIT_OK;
+        return printed(io);
+    }
+    if (parsed.version) {
+        io.out << version_line() << '\n';
+        return printed(io);
     }
     return std::nullopt;
 }
@@ -66,18 +92,32 @@ int run_cli(std::span<const std::string_view> args, CommandIO io) {
         return EXIT_USAGE;
     }
     const std::string_view first = args.front();
-    if (first == "--help" || first == "-h" || first == "help") {
+    if (first == "--help" || first == "-h") {
         print_main_help(io.out);
-        return EXIT_OK;
+        return printed(io);
     }
-    const auto it = std::find_if(kCommands.begin(), kCommands.end(),
-                                 [&](const Command& c) { return c.name == first; });
-    if (it == kCommands.end()) {
-        if (first.starts_with("-"))
-            return usage_error(io, "", "unknown option \"" + std::string(first) + "\"");
-        return usage_error(io, "", "unknown command \"" + std::string(first) + "\"");
+    if (first == "--version") {
+        io.out << version_line() << '\n';
+        return printed(io);
     }
-    return it->run(args.subspan(1), io);
+    if (first.starts_with("--help=") || first.starts_with("--version="))
+        return usage_error(io, "",
+                           "option " + quoted(first.substr(0, first.find('='))) +
+                               " takes no value");
+    if (first == "help") {
+        if (args.size() == 1) {
+            print_main_help(io.out);
+            return printed(io);
+        }
+        if (args.size() > 2) return usage_error(io, "", "help takes one command name");
+        const Command* command = find_command(args[1]);
+        if (command == nullptr) return unknown_command(io, args[1]);
+        constexpr std::array<std::string_view, 1> kHelp{"--help"};
+        return command->run(kHelp, io);
+    }
+    const Command* command = find_command(first);
+    if (command == nullptr) return unknown_command(io, first);
+    return command->run(args.subspan(1), io);
 }
 
 }  // namespace kelvaro::cli

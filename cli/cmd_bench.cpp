@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "progress.h"
 #include "random_cubes.h"
 #include "solver/coordcube.h"
 #include "solver/search.h"
@@ -33,40 +34,41 @@ constexpr int64_t DEFAULT_COUNT = 1000;
 constexpr int64_t MAX_COUNT = 10'000'000;
 constexpr uint64_t DEFAULT_SEED = 1;
 constexpr int32_t DEFAULT_MAX_LENGTH = 6767;
-constexpr int32_t TIME_LIMIT = 6767;
+constexpr int32_t DEFAULT_TIME_LIMIT = 6767;
 // The answers carry the phase separator, as `solve` prints them by default.
 constexpr int32_t MARK_PHASES = 1;
 constexpr std::string_view NO_SOLUTION = "No solution!";
 constexpr int64_t MAX_THREADS = 1024;
 constexpr std::string_view DEFAULT_CACHE = "cache";
 constexpr double PERCENTILE = 0.99;
-// The progress bar appears once a run has taken this long.
-constexpr auto PROGRESS_DELAY = std::chrono::seconds(1);
-constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(100);
-constexpr int PROGRESS_WIDTH = 40;
 // FNV-1a, 64 bits.
 constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
 constexpr uint64_t FNV_PRIME = 0x100000001b3ULL;
 
 constexpr std::array kBenchOptions{
-    OptionSpec{"count", "N", "number of cubes (default 1000)"},
-    OptionSpec{"seed", "S", "seed of the cubes, as for 'random' (default 1)"},
-    OptionSpec{"max-length", "N", "at most N moves in all (default 6767)"},
-    OptionSpec{"threads", "T", "solve on T threads (default 1)"},
-    OptionSpec{"cache", "DIR", "directory of the table cache files (default \"cache\")"},
-    OptionSpec{"json", "", "print the report as one JSON object"},
+    integer_option("count", "N", "number of cubes", 1, MAX_COUNT, "1000"),
+    seed_option("seed", "S", "seed of the cubes, as for 'random'", "1"),
+    integer_option("max-length", "N", "at most N moves in all", INT32_MIN, INT32_MAX, "6767"),
+    integer_option("time-limit", "S", "give up on a cube after more than S seconds", INT32_MIN,
+                   INT32_MAX, "6767"),
+    integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "1"),
+    text_option("cache", "DIR", "directory of the table cache files", "cache"),
+    flag_option("json", "print the report as one JSON object"),
 };
 
 constexpr std::string_view kUsage =
-    "[--count N] [--seed S] [--max-length N] [--threads T] [--cache DIR] [--json]";
+    "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--cache DIR] "
+    "[--json]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
     "percentile, maximum), solves per second, the solution lengths, the search\n"
     "work, and a signature: the sum of all solution lengths and the FNV-1a hash\n"
     "of all answers as 'kelvaro-cli solve' prints them, one line each. The\n"
-    "signature depends only on the cubes and --max-length, not on the threads.\n"
-    "Messages of the table preparation go to standard error.\n"
+    "signature depends only on the cubes and the limits, not on the threads.\n"
+    "Messages of the table preparation go to standard error, and so does a\n"
+    "progress bar when standard error is a terminal and the run lasts more than\n"
+    "a second.\n"
     "\n"
     "Exit status: 0 when every cube was solved, 1 otherwise, 2 on a usage error.";
 
@@ -74,6 +76,7 @@ struct BenchSettings {
     int64_t count = DEFAULT_COUNT;
     uint64_t seed = DEFAULT_SEED;
     int32_t maxLength = DEFAULT_MAX_LENGTH;
+    int32_t timeLimit = DEFAULT_TIME_LIMIT;
     unsigned threads = 1;
     std::string cache{DEFAULT_CACHE};
     bool json = false;
@@ -101,30 +104,17 @@ struct Summary {
     uint64_t textHash = FNV_OFFSET;
 };
 
-// Reads the options into `settings`; an error message when one is malformed.
+// Reads the options into `settings`; an error message when the command line
+// has more than options.
 std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings& settings) {
-    if (!parsed.positional.empty())
-        return "unexpected argument \"" + parsed.positional.front() + "\"";
-    if (const auto text = parsed.value("count")) {
-        const auto value = parse_integer(*text, 1, MAX_COUNT);
-        if (!value) return "--count needs a number from 1 to " + std::to_string(MAX_COUNT);
-        settings.count = *value;
-    }
-    if (const auto text = parsed.value("seed")) {
-        const auto value = parse_seed(*text);
-        if (!value) return "--seed needs a whole number from 0";
-        settings.seed = *value;
-    }
-    if (const auto text = parsed.value("max-length")) {
-        const auto value = parse_integer(*text, INT32_MIN, INT32_MAX);
-        if (!value) return "--max-length needs a whole number";
-        settings.maxLength = static_cast<int32_t>(*value);
-    }
-    if (const auto text = parsed.value("threads")) {
-        const auto value = parse_integer(*text, 1, MAX_THREADS);
-        if (!value) return "--threads needs a number from 1 to " + std::to_string(MAX_THREADS);
-        settings.threads = static_cast<unsigned>(*value);
-    }
+    if (!parsed.positional.empty()) return "unexpected argument " + quoted(parsed.positional[0]);
+    settings.count = parsed.integer("count").value_or(DEFAULT_COUNT);
+    settings.seed = parsed.seed("seed").value_or(DEFAULT_SEED);
+    settings.maxLength =
+        static_cast<int32_t>(parsed.integer("max-length").value_or(DEFAULT_MAX_LENGTH));
+    settings.timeLimit =
+        static_cast<int32_t>(parsed.integer("time-limit").value_or(DEFAULT_TIME_LIMIT));
+    settings.threads = static_cast<unsigned>(parsed.integer("threads").value_or(1));
     if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
     settings.json = parsed.has("json");
     return std::nullopt;
@@ -141,35 +131,10 @@ std::string describe_sources(const PreparationReport& report) {
            " generated";
 }
 
-// Draws the progress bar on a terminal while the workers solve.
-class Progress {
-  public:
-    Progress(std::ostream& err, int64_t total)
-        : err_(err), total_(total), enabled_(&err == &std::cerr && ::isatty(STDERR_FILENO)) {}
-
-    void draw(int64_t done) {
-        if (!enabled_) return;
-        const auto filled = static_cast<int>(done * PROGRESS_WIDTH / total_);
-        err_ << '\r' << '[' << std::string(static_cast<std::size_t>(filled), '#')
-             << std::string(static_cast<std::size_t>(PROGRESS_WIDTH - filled), '.') << "] " << done
-             << '/' << total_ << std::flush;
-        drawn_ = true;
-    }
-    void clear() {
-        if (drawn_) err_ << "\r\033[K" << std::flush;
-    }
-
-  private:
-    std::ostream& err_;
-    int64_t total_;
-    bool enabled_;
-    bool drawn_ = false;
-};
-
 // Solves every cube on settings.threads threads; returns the wall time.
 std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
                                    std::vector<SolveRecord>& records, const BenchSettings& settings,
-                                   std::ostream& err) {
+                                   CommandIO io) {
     using Clock = std::chrono::steady_clock;
     std::atomic<std::size_t> next{0};
     std::atomic<int64_t> done{0};
@@ -180,7 +145,8 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
         for (std::size_t i = next++; i < cubes.size(); i = next++) {
             const auto start = Clock::now();
             SolveOutcome outcome =
-                solve_cube(cubes[i], settings.maxLength, TIME_LIMIT, MARK_PHASES, settings.cache);
+                solve_cube(cubes[i], settings.maxLength, settings.timeLimit, MARK_PHASES,
+                           settings.cache);
             const auto stop = Clock::now();
             SolveRecord& r = records[i];
             r.nanoseconds =
@@ -200,12 +166,11 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < settings.threads; ++t) workers.emplace_back(work);
 
-    Progress progress(err, static_cast<int64_t>(cubes.size()));
+    ProgressBar progress(io.err, io.err_is_terminal, static_cast<int64_t>(cubes.size()));
     {
         std::unique_lock lock(mutex);
         const auto all_done = [&] { return done == static_cast<int64_t>(cubes.size()); };
-        while (!finished.wait_for(lock, PROGRESS_INTERVAL, all_done))
-            if (Clock::now() - start >= PROGRESS_DELAY) progress.draw(done);
+        while (!finished.wait_for(lock, ProgressBar::INTERVAL, all_done)) progress.draw(done);
     }
     for (std::thread& w : workers) w.join();
     const auto wall = Clock::now() - start;
@@ -269,6 +234,7 @@ std::string text_report(const BenchSettings& b, const Summary& s) {
     t += format("cubes:       %lld (seed %llu, max length %d, %u thread%s)\n",
                 static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
                 b.maxLength, b.threads, b.threads == 1 ? "" : "s");
+    if (b.timeLimit != DEFAULT_TIME_LIMIT) t += format("time limit:  %d s per cube\n", b.timeLimit);
     t += format("per solve:   median %.1f us, mean %.1f us, p99 %.1f us, max %.1f us\n", s.medianUs,
                 s.meanUs, s.p99Us, s.maxUs);
     t += format("throughput:  %.1f solves/s (%.3f s in all)\n", s.solvesPerSecond, s.wallSeconds);
@@ -287,9 +253,9 @@ std::string text_report(const BenchSettings& b, const Summary& s) {
 
 std::string json_report(const BenchSettings& b, const Summary& s) {
     std::string j = "{";
-    j += format("\"count\":%lld,\"seed\":%llu,\"max_length\":%d,\"threads\":%u,",
+    j += format("\"count\":%lld,\"seed\":%llu,\"max_length\":%d,\"time_limit\":%d,\"threads\":%u,",
                 static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
-                b.maxLength, b.threads);
+                b.maxLength, b.timeLimit, b.threads);
     j += "\"tables\":{\"source\":\"" + s.tableSource + "\"" +
          format(",\"milliseconds\":%.3f},", s.tableMilliseconds);
     j += format("\"solve_us\":{\"median\":%.3f,\"mean\":%.3f,\"p99\":%.3f,\"max\":%.3f},",
@@ -346,7 +312,7 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     const PreparationReport preparation = prepare_quietly(settings.cache, io);
 
     std::vector<SolveRecord> records(cubes.size());
-    const auto wall = solve_all(cubes, records, settings, io.err);
+    const auto wall = solve_all(cubes, records, settings, io);
     Summary summary = summarize(records, wall);
     summary.tableSource = describe_sources(preparation);
     summary.tableMilliseconds = preparation.milliseconds;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <istream>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "commands.h"
+#include "json.h"
+#include "progress.h"
 #include "solver/coordcube.h"
 #include "solver/cube_defs.h"
 #include "solver/search.h"
+#include "streams.h"
 
 namespace kelvaro::cli {
 
@@ -29,14 +33,42 @@ constexpr std::string_view DEFAULT_CACHE = "cache";
 constexpr int64_t MAX_THREADS = 1024;
 // Inputs read ahead per thread before earlier answers are written.
 constexpr std::size_t READ_AHEAD_PER_THREAD = 16;
+// Longest part of an input line kept: no cube is that long, and the rest of
+// a longer line is skipped unread.
+constexpr std::size_t MAX_LINE = 4096;
+constexpr std::string_view NO_SOLUTION = "No solution!";
 
 constexpr std::array kSolveOptions{
-    OptionSpec{"max-length", "N", "at most N moves in all (default 6767)"},
-    OptionSpec{"time-limit", "S", "give up after S seconds per cube (default 6767)"},
-    OptionSpec{"no-separator", "", "leave out the \". \" between the two phases"},
-    OptionSpec{"cache", "DIR", "directory of the table cache files (default \"cache\")"},
-    OptionSpec{"threads", "T", "solve on T threads (default: the number of cores)"},
+    integer_option("max-length", "N", "at most N moves in all", INT32_MIN, INT32_MAX, "6767"),
+    integer_option("time-limit", "S", "give up after more than S seconds per cube", INT32_MIN,
+                   INT32_MAX, "6767"),
+    flag_option("no-separator", "leave out the \". \" between the two phases"),
+    text_option("cache", "DIR", "directory of the table cache files", "cache"),
+    integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "the number of cores"),
+    flag_option("colors", "read the stickers as any six symbols, named by the centres"),
+    flag_option("json", "print one JSON object per input"),
 };
+
+constexpr std::string_view kUsage =
+    "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
+    "[--colors] [--json] [FACELETS ...]";
+constexpr std::string_view kDescription =
+    "Solves each facelet string given, or each line of standard input when none is\n"
+    "given, and prints one line per input in input order: the solution, or \"No\n"
+    "solution!\" with \"error: input N: REASON\" on standard error.\n"
+    "\n"
+    "With --colors, the 54 stickers may be any six distinct symbols (W Y R O G B,\n"
+    "digits, ...): each sticker is read as the face whose centre carries its symbol.\n"
+    "With --json, each answer is one JSON object: the input as given, the solution\n"
+    "(null when there is none), its length and phase-one length in moves, whether\n"
+    "it was solved, the reason when it was not (null otherwise) and the search time\n"
+    "in microseconds; no error lines are printed then.\n"
+    "\n"
+    "A progress bar is drawn on standard error when it is a terminal and the run\n"
+    "lasts more than a second.\n"
+    "\n"
+    "Exit status: 0 when every input was solved, 1 otherwise or when the output\n"
+    "or input fails, 2 on a usage error.";
 
 struct SolveSettings {
     int32_t maxLength = DEFAULT_MAX_LENGTH;
@@ -44,11 +76,19 @@ struct SolveSettings {
     int32_t markPhases = 1;
     std::string cache{DEFAULT_CACHE};
     unsigned threads = 1;
+    bool colors = false;
+    bool json = false;
+};
+
+struct Input {
+    std::string text;         // as given (at most MAX_LINE characters of a line)
+    std::size_t dropped = 0;  // characters of the line beyond those kept
 };
 
 struct Answer {
     std::string out;  // the line for standard output
-    std::string err;  // the line for standard error, empty when solved
+    std::string err;  // the line for standard error, empty when there is none
+    bool solved = false;
 };
 
 std::string_view trim(std::string_view text) {
@@ -58,29 +98,79 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-// The answer to input `number` (counted from 1).
-Answer answer_input(std::string_view raw, std::size_t number, const SolveSettings& settings) {
-    (void)prepare_tables(settings.cache);
-    const std::string_view input = trim(raw);
-    const std::string prefix = "error: input " + std::to_string(number) + ": ";
-    if (input.size() > static_cast<std::size_t>(N_FACELET))
-        return {"No solution!", prefix + "the facelet string has " + std::to_string(input.size()) +
-                                    " characters; it needs exactly " + std::to_string(N_FACELET)};
+struct Result {
+    std::optional<std::string> solution;
+    std::string reason;
+    int32_t length = 0;
+    int32_t phase1Length = 0;
+    int64_t microseconds = 0;
+};
+
+Result solve_input(const Input& given, const SolveSettings& settings) {
+    constexpr auto kFacelets = static_cast<std::size_t>(N_FACELET);
+    Result result;
+    std::string_view input = trim(given.text);
+    if (given.dropped > 0 || input.size() > kFacelets) {
+        const std::size_t length = given.dropped > 0 ? given.text.size() + given.dropped
+                                                     : input.size();
+        result.reason = "the facelet string has " + std::to_string(length) +
+                        " characters; it needs exactly " + std::to_string(kFacelets);
+        return result;
+    }
+    std::string converted;
+    if (settings.colors) {
+        std::optional<std::string> facelets = stickers_to_facelets(input, result.reason);
+        if (!facelets) return result;
+        converted = std::move(*facelets);
+        input = converted;
+    }
+    const auto start = std::chrono::steady_clock::now();
     const SolveOutcome outcome = solve_cube(input, settings.maxLength, settings.timeLimit,
                                             settings.markPhases, settings.cache);
-    if (outcome.solved()) return {outcome.text, {}};
-    return {"No solution!",
-            prefix + describe_failure(outcome, input, settings.maxLength, settings.timeLimit)};
+    result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+    if (outcome.solved()) {
+        result.solution = outcome.text;
+        result.length = outcome.length;
+        result.phase1Length = outcome.phase1Length;
+    } else {
+        result.reason = describe_failure(outcome, input, settings.maxLength, settings.timeLimit);
+    }
+    return result;
+}
+
+std::string json_line(const Input& given, const Result& r) {
+    std::string line = "{\"input\":" + json_string(given.text);
+    line += ",\"solution\":" + (r.solution ? json_string(*r.solution) : std::string("null"));
+    line += ",\"length\":" + std::to_string(r.length);
+    line += ",\"phase1_length\":" + std::to_string(r.phase1Length);
+    line += r.solution ? ",\"solved\":true" : ",\"solved\":false";
+    line += ",\"reason\":" + (r.solution ? std::string("null") : json_string(r.reason));
+    line += ",\"microseconds\":" + std::to_string(r.microseconds);
+    line += '}';
+    return line;
+}
+
+// The answer to input `number` (counted from 1).
+Answer answer_input(const Input& given, std::size_t number, const SolveSettings& settings) {
+    (void)prepare_tables(settings.cache);
+    const Result r = solve_input(given, settings);
+    if (settings.json) return {json_line(given, r), {}, r.solution.has_value()};
+    if (r.solution) return {*r.solution, {}, true};
+    return {std::string(NO_SOLUTION), "error: input " + std::to_string(number) + ": " + r.reason,
+            false};
 }
 
 // Inputs in flight: read, being solved, or solved and waiting for the
 // answers before them to be written.
 class SolvePipeline {
   public:
-    SolvePipeline(const SolveSettings& settings, CommandIO io) : settings_(settings), io_(io) {}
+    SolvePipeline(const SolveSettings& settings, CommandIO io, int64_t total)
+        : settings_(settings), io_(io), progress_(io.err, io.err_is_terminal, total) {}
 
     // Answers every input that `next` yields (it returns nothing at the end)
-    // and returns whether all were solved.
+    // and returns whether all were solved. Stops early when the output fails.
     template <typename NextInput>
     bool run(NextInput next) {
         std::vector<std::thread> workers;
@@ -94,16 +184,17 @@ class SolvePipeline {
 
   private:
     struct Slot {
-        std::string input;
+        Input input;
         std::optional<Answer> answer;
     };
 
     template <typename NextInput>
     void read(NextInput& next) {
         const std::size_t capacity = READ_AHEAD_PER_THREAD * settings_.threads;
-        while (std::optional<std::string> input = next()) {
+        while (std::optional<Input> input = next()) {
             std::unique_lock lock(mutex_);
-            space_.wait(lock, [&] { return window_.size() < capacity; });
+            space_.wait(lock, [&] { return window_.size() < capacity || stopped_; });
+            if (stopped_) break;
             window_.push_back(Slot{std::move(*input), std::nullopt});
             job_.notify_one();
         }
@@ -116,8 +207,9 @@ class SolvePipeline {
     void work() {
         for (;;) {
             std::unique_lock lock(mutex_);
-            job_.wait(lock, [&] { return nextJob_ < base_ + window_.size() || inputDone_; });
-            if (nextJob_ == base_ + window_.size()) return;  // input done, nothing left
+            job_.wait(lock,
+                      [&] { return nextJob_ < base_ + window_.size() || inputDone_ || stopped_; });
+            if (stopped_ || nextJob_ == base_ + window_.size()) return;  // nothing left
             const std::size_t index = nextJob_++;
             Slot& slot = window_[index - base_];  // stays in place until answered
             lock.unlock();
@@ -128,99 +220,107 @@ class SolvePipeline {
         }
     }
 
+    // Ends the run early: the reader and the workers stop at their next step.
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        job_.notify_all();
+        space_.notify_all();
+    }
+
     bool write() {
         bool allSolved = true;
+        int64_t written = 0;
         for (;;) {
             std::unique_lock lock(mutex_);
             const auto ready = [&] { return !window_.empty() && window_.front().answer; };
+            const auto finished = [&] { return ready() || (inputDone_ && window_.empty()); };
             if (!ready()) {
                 lock.unlock();
                 io_.out.flush();  // nothing to add yet: show what is written
                 lock.lock();
             }
-            done_.wait(lock, [&] { return ready() || (inputDone_ && window_.empty()); });
+            while (!done_.wait_for(lock, ProgressBar::INTERVAL, finished)) {
+                lock.unlock();
+                progress_.draw(written);
+                lock.lock();
+            }
             if (window_.empty()) break;
             Answer answer = std::move(*window_.front().answer);
             window_.pop_front();
             ++base_;
             space_.notify_one();
             lock.unlock();
+            progress_.clear();
             io_.out << answer.out << '\n';
+            ++written;
+            if (!answer.solved) allSolved = false;
             if (!answer.err.empty()) {
-                allSolved = false;
                 io_.out.flush();
                 io_.err << answer.err << '\n';
             }
+            if (!io_.out) {  // nobody reads the answers any more
+                allSolved = false;
+                break;
+            }
         }
         io_.out.flush();
+        progress_.clear();
+        stop();
         return allSolved;
     }
 
     const SolveSettings& settings_;
     CommandIO io_;
+    ProgressBar progress_;
     std::mutex mutex_;
-    std::condition_variable job_;    // an input to solve, or the end of input
+    std::condition_variable job_;    // an input to solve, the end of input, or a stop
     std::condition_variable done_;   // the oldest answer is ready, or all are written
-    std::condition_variable space_;  // room to read ahead
+    std::condition_variable space_;  // room to read ahead, or a stop
     std::deque<Slot> window_;        // window_[0] is input number base_ + 1
     std::size_t base_ = 0;
     std::size_t nextJob_ = 0;
     bool inputDone_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace
 
 int run_solve(std::span<const std::string_view> args, CommandIO io) {
     ParsedArgs parsed;
-    if (const auto status = parse_command_line(
-            args, kSolveOptions, "solve",
-            "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
-            "[FACELETS ...]",
-            "Solves each facelet string given, or each line of standard input when none is\n"
-            "given, and prints one line per input in input order: the solution, or \"No\n"
-            "solution!\" with the reason on standard error. Exit status 0 when every input\n"
-            "was solved, 1 otherwise, 2 on a usage error.",
-            io, parsed))
+    if (const auto status =
+            parse_command_line(args, kSolveOptions, "solve", kUsage, kDescription, io, parsed))
         return *status;
 
     SolveSettings settings;
-    if (const auto text = parsed.value("max-length")) {
-        const auto value = parse_integer(*text, INT32_MIN, INT32_MAX);
-        if (!value) return usage_error(io, "solve", "--max-length needs a whole number");
-        settings.maxLength = static_cast<int32_t>(*value);
-    }
-    if (const auto text = parsed.value("time-limit")) {
-        const auto value = parse_integer(*text, INT32_MIN, INT32_MAX);
-        if (!value) return usage_error(io, "solve", "--time-limit needs a whole number of seconds");
-        settings.timeLimit = static_cast<int32_t>(*value);
-    }
+    settings.maxLength =
+        static_cast<int32_t>(parsed.integer("max-length").value_or(DEFAULT_MAX_LENGTH));
+    settings.timeLimit =
+        static_cast<int32_t>(parsed.integer("time-limit").value_or(DEFAULT_TIME_LIMIT));
     if (parsed.has("no-separator")) settings.markPhases = 0;
     if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
-    settings.threads = std::max(1U, std::thread::hardware_concurrency());
-    if (const auto text = parsed.value("threads")) {
-        const auto value = parse_integer(*text, 1, MAX_THREADS);
-        if (!value)
-            return usage_error(io, "solve",
-                               "--threads needs a number from 1 to " + std::to_string(MAX_THREADS));
-        settings.threads = static_cast<unsigned>(*value);
-    }
+    settings.threads = static_cast<unsigned>(
+        parsed.integer("threads").value_or(std::max(1U, std::thread::hardware_concurrency())));
+    settings.colors = parsed.has("colors");
+    settings.json = parsed.has("json");
 
-    SolvePipeline pipeline(settings, io);
     bool allSolved = false;
     if (!parsed.positional.empty()) {
+        SolvePipeline pipeline(settings, io, static_cast<int64_t>(parsed.positional.size()));
         std::size_t next = 0;
-        allSolved = pipeline.run([&]() -> std::optional<std::string> {
+        allSolved = pipeline.run([&]() -> std::optional<Input> {
             if (next == parsed.positional.size()) return std::nullopt;
-            return parsed.positional[next++];
+            return Input{parsed.positional[next++], 0};
         });
     } else {
+        SolvePipeline pipeline(settings, io, 0);
         // The reader thread must not flush the output stream that the writer
         // fills, as a stream tied to it would before each read.
         std::ostream* const tied = io.in.tie(nullptr);
-        allSolved = pipeline.run([&]() -> std::optional<std::string> {
-            std::string line;
-            if (!std::getline(io.in, line)) return std::nullopt;
-            return line;
+        allSolved = pipeline.run([&]() -> std::optional<Input> {
+            std::optional<InputLine> line = read_line(io.in, MAX_LINE);
+            if (!line) return std::nullopt;
+            return Input{std::move(line->text), line->dropped};
         });
         io.in.tie(tied);
     }

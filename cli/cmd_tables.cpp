@@ -25,9 +25,9 @@ constexpr std::string_view kDescription =
     "\n"
     "Exit status: 0, or 2 on a usage error.";
 
-constexpr std::array<OptionSpec, 1> kOptions{{
-    {"cache", "DIR", "cache directory of the tables (default: cache)"},
-}};
+constexpr std::array kOptions{
+    text_option("cache", "DIR", "cache directory of the tables", "cache"),
+};
 
 std::string source_text(const TableReport& table) {
     if (table.source == TableSource::Loaded) return "loaded";

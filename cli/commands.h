@@ -3,7 +3,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "options.h"
@@ -18,6 +20,7 @@ struct CommandIO {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    bool err_is_terminal = false;  // a progress bar may be drawn on `err`
 };
 
 using CommandFn = int (*)(std::span<const std::string_view> args, CommandIO io);
@@ -29,6 +32,7 @@ struct Command {
 };
 
 int run_scramble(std::span<const std::string_view> args, CommandIO io);
+int run_invert(std::span<const std::string_view> args, CommandIO io);
 int run_tables(std::span<const std::string_view> args, CommandIO io);
 int run_solve(std::span<const std::string_view> args, CommandIO io);
 int run_pattern(std::span<const std::string_view> args, CommandIO io);
@@ -40,12 +44,22 @@ int run_bench(std::span<const std::string_view> args, CommandIO io);
 // Runs the whole command line (without the program name).
 int run_cli(std::span<const std::string_view> args, CommandIO io);
 
+// The version line that --version prints, "kelvaro-cli VERSION".
+[[nodiscard]] std::string version_line();
+
 // Prints "error: MESSAGE" and a pointer to the command's help; returns EXIT_USAGE.
 int usage_error(CommandIO io, std::string_view command, std::string_view message);
 
+// The facelet string of a sticker text of any six symbols (see
+// facelets_from_colors), or nothing with `error` set.
+[[nodiscard]] std::optional<std::string> stickers_to_facelets(std::string_view stickers,
+                                                              std::string& error);
+
 // Parses `args` for `command`. Prints the help text (usage line, summary and
-// options) and returns EXIT_OK for --help, or reports a usage error and
-// returns EXIT_USAGE; returns nothing when the command should go on.
+// options) for --help or the version line for --version and returns
+// EXIT_OK (EXIT_FAILED when that text cannot be written), or reports a usage
+// error and returns EXIT_USAGE; returns nothing when the command should go
+// on.
 [[nodiscard]] std::optional<int> parse_command_line(std::span<const std::string_view> args,
                                                     std::span<const OptionSpec> specs,
                                                     std::string_view command,

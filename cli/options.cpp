@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 namespace kelvaro::cli {
@@ -16,12 +17,61 @@ std::optional<std::string_view> ParsedArgs::value(std::string_view name) const {
     return std::string_view(it->second);
 }
 
+std::optional<int64_t> ParsedArgs::integer(std::string_view name) const {
+    const auto text = value(name);
+    if (!text) return std::nullopt;
+    return parse_integer(*text, std::numeric_limits<int64_t>::min(),
+                         std::numeric_limits<int64_t>::max());
+}
+
+std::optional<uint64_t> ParsedArgs::seed(std::string_view name) const {
+    const auto text = value(name);
+    if (!text) return std::nullopt;
+    return parse_seed(*text);
+}
+
 namespace {
+
+// Longest part of a value shown in a message.
+constexpr std::size_t MAX_SHOWN = 40;
 
 const OptionSpec* find_spec(std::span<const OptionSpec> specs, std::string_view name) {
     const auto it = std::find_if(specs.begin(), specs.end(),
                                  [&](const OptionSpec& s) { return s.name == name; });
     return it == specs.end() ? nullptr : &*it;
+}
+
+bool looks_like_negative_number(std::string_view arg) {
+    return arg.size() >= 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
+}
+
+std::string option_name(std::string_view name) {
+    std::string text = "--";
+    text += name;
+    return text;
+}
+
+// The usage error for `value` of `option`, or nothing when it is sound.
+std::optional<std::string> check_value(const OptionSpec& option, std::string_view value) {
+    const std::string name = option_name(option.name);
+    if (value.starts_with("--"))
+        return "option \"" + name + "\" needs a value, not " + quoted(value);
+    switch (option.kind) {
+        case ValueKind::Text:
+            if (value.empty()) return "option \"" + name + "\" needs a value that is not empty";
+            return std::nullopt;
+        case ValueKind::Integer:
+            if (!parse_integer(value, option.min, option.max))
+                return integer_error(name, value, option.min, option.max);
+            return std::nullopt;
+        case ValueKind::Seed:
+            if (!parse_seed(value))
+                return name + " needs a whole number from 0 to " +
+                       std::to_string(std::numeric_limits<uint64_t>::max()) + ", not " +
+                       quoted(value);
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -32,7 +82,7 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
     bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+        if (options_ended || arg.size() < 2 || arg[0] != '-' || looks_like_negative_number(arg)) {
             parsed.positional.emplace_back(arg);
             continue;
         }
@@ -40,12 +90,12 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
             options_ended = true;
             continue;
         }
-        if (arg == "-h" || arg == "--help") {
+        if (arg == "-h") {
             parsed.help = true;
             continue;
         }
         if (!arg.starts_with("--")) {
-            parsed.error = "unknown option \"" + std::string(arg) + "\"";
+            parsed.error = "unknown option " + quoted(arg);
             return parsed;
         }
         std::string_view name = arg.substr(2);
@@ -55,16 +105,22 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
             name = name.substr(0, eq);
         }
         const OptionSpec* option = find_spec(specs, name);
-        if (option == nullptr) {
-            parsed.error = "unknown option \"--" + std::string(name) + "\"";
+        const bool built_in = name == "help" || name == "version";
+        if (option == nullptr && !built_in) {
+            parsed.error = "unknown option " + quoted(option_name(name));
             return parsed;
         }
-        if (option->value_name.empty()) {
+        if (option == nullptr || option->value_name.empty()) {
             if (inline_value) {
-                parsed.error = "option \"--" + std::string(name) + "\" takes no value";
+                parsed.error = "option \"" + option_name(name) + "\" takes no value";
                 return parsed;
             }
-            parsed.flags.emplace(name);
+            if (name == "help")
+                parsed.help = true;
+            else if (name == "version")
+                parsed.version = true;
+            else
+                parsed.flags.emplace(name);
             continue;
         }
         std::string_view value;
@@ -73,7 +129,11 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            parsed.error = "option \"--" + std::string(name) + "\" needs a value";
+            parsed.error = "option \"" + option_name(name) + "\" needs a value";
+            return parsed;
+        }
+        if (auto error = check_value(*option, value)) {
+            parsed.error = std::move(error);
             return parsed;
         }
         parsed.values.insert_or_assign(std::string(name), std::string(value));
@@ -96,11 +156,37 @@ std::optional<int64_t> parse_integer(std::string_view text, int64_t min, int64_t
 }
 
 std::optional<uint64_t> parse_seed(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
     uint64_t value = 0;
     const char* last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(text.data(), last, value);
     if (ec != std::errc() || end != last || text.empty()) return std::nullopt;
     return value;
+}
+
+std::string integer_error(std::string_view name, std::string_view text, int64_t min, int64_t max) {
+    std::string error(name);
+    error += " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    error += ", not " + quoted(text);
+    return error;
+}
+
+std::string quoted(std::string_view text) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string shown = "\"";
+    for (const char c : text.substr(0, MAX_SHOWN)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && c != '\\' && c != '"') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[u >> 4];
+            shown += kHex[u & 0xF];
+        }
+    }
+    if (text.size() > MAX_SHOWN) shown += "...";
+    shown += '"';
+    return shown;
 }
 
 std::string describe_options(std::span<const OptionSpec> specs) {
@@ -111,15 +197,37 @@ std::string describe_options(std::span<const OptionSpec> specs) {
             left.resize(kHelpColumn, ' ');
         else
             left += "  ";
-        return left + std::string(help) + "\n";
+        left += help;
+        left += '\n';
+        return left;
     };
     std::string text;
     for (const OptionSpec& option : specs) {
-        std::string left = "  --" + std::string(option.name);
-        if (!option.value_name.empty()) left += " " + std::string(option.value_name);
-        text += line(std::move(left), option.help);
+        std::string left = "  --";
+        left += option.name;
+        std::string help(option.help);
+        if (!option.value_name.empty()) {
+            left += ' ';
+            left += option.value_name;
+            std::string range;
+            if (option.kind == ValueKind::Integer)
+                range = std::string(option.value_name) + " from " + std::to_string(option.min) +
+                        " to " + std::to_string(option.max);
+            else if (option.kind == ValueKind::Seed)
+                range = std::string(option.value_name) + " from 0 to " +
+                        std::to_string(std::numeric_limits<uint64_t>::max());
+            std::string details = range;
+            if (!option.fallback.empty()) {
+                if (!details.empty()) details += "; ";
+                details += "default ";
+                details += option.fallback;
+            }
+            if (!details.empty()) help += " (" + details + ")";
+        }
+        text += line(std::move(left), help);
     }
     text += line("  -h, --help", "show this help");
+    text += line("  --version", "show the version");
     return text;
 }
 

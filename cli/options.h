@@ -1,6 +1,8 @@
 // A small command-line parser shared by every kelvaro-cli command: long
 // options with or without a value ("--name value" or "--name=value"),
-// "--help"/"-h", "--" to end the options, and positional arguments.
+// "--help"/"-h", "--version", "--" to end the options, and positional
+// arguments. Values are checked here, so every command words its usage
+// errors alike and every --help states each option's range.
 #pragma once
 
 #include <cstdint>
@@ -14,31 +16,82 @@
 
 namespace kelvaro::cli {
 
+// What an option's value must be.
+enum class ValueKind : uint8_t {
+    Text,     // any text that is not empty and does not start with "--"
+    Integer,  // a whole decimal number within [min, max]
+    Seed,     // a whole decimal number within 0..2^64-1
+};
+
 struct OptionSpec {
     std::string_view name;        // without the leading "--"
     std::string_view value_name;  // empty for a flag without a value
     std::string_view help;
+    ValueKind kind = ValueKind::Text;
+    int64_t min = 0;               // the range of an Integer value
+    int64_t max = 0;
+    std::string_view fallback{};   // the default shown in --help; empty for none
 };
+
+[[nodiscard]] constexpr OptionSpec flag_option(std::string_view name, std::string_view help) {
+    return {name, {}, help, ValueKind::Text, 0, 0, {}};
+}
+
+[[nodiscard]] constexpr OptionSpec text_option(std::string_view name, std::string_view value_name,
+                                               std::string_view help,
+                                               std::string_view fallback = {}) {
+    return {name, value_name, help, ValueKind::Text, 0, 0, fallback};
+}
+
+[[nodiscard]] constexpr OptionSpec integer_option(std::string_view name,
+                                                  std::string_view value_name,
+                                                  std::string_view help, int64_t min, int64_t max,
+                                                  std::string_view fallback = {}) {
+    return {name, value_name, help, ValueKind::Integer, min, max, fallback};
+}
+
+[[nodiscard]] constexpr OptionSpec seed_option(std::string_view name, std::string_view value_name,
+                                               std::string_view help,
+                                               std::string_view fallback = {}) {
+    return {name, value_name, help, ValueKind::Seed, 0, 0, fallback};
+}
 
 struct ParsedArgs {
     std::map<std::string, std::string, std::less<>> values;  // options given with a value
     std::set<std::string, std::less<>> flags;                // flags given
     std::vector<std::string> positional;
     bool help = false;
+    bool version = false;
     std::optional<std::string> error;  // a usage error, in words
 
     [[nodiscard]] bool has(std::string_view name) const;
     [[nodiscard]] std::optional<std::string_view> value(std::string_view name) const;
+    // The value of an Integer or Seed option, once parse_options accepted it.
+    [[nodiscard]] std::optional<int64_t> integer(std::string_view name) const;
+    [[nodiscard]] std::optional<uint64_t> seed(std::string_view name) const;
 };
 
+// Reads `args` against `specs` and checks every value. A word that looks
+// like a negative number ("-1") is a positional argument, not an option.
 [[nodiscard]] ParsedArgs parse_options(std::span<const std::string_view> args,
                                        std::span<const OptionSpec> specs);
 
-// Parses a whole decimal integer within [min, max]; nothing on any other text.
+// Parses a whole decimal integer, with an optional sign, within [min, max];
+// nothing on any other text.
 [[nodiscard]] std::optional<int64_t> parse_integer(std::string_view text, int64_t min, int64_t max);
 
-// Parses a whole decimal number in 0..2^64-1 (a generator seed); nothing on any other text.
+// Parses a whole decimal number in 0..2^64-1 (a generator seed), with an
+// optional "+"; nothing on any other text.
 [[nodiscard]] std::optional<uint64_t> parse_seed(std::string_view text);
+
+// "NAME needs a whole number from MIN to MAX, not "TEXT"": the usage error
+// for a number that parse_integer refuses.
+[[nodiscard]] std::string integer_error(std::string_view name, std::string_view text, int64_t min,
+                                        int64_t max);
+
+// `text` fit for a one-line message: quoted, other bytes than printable
+// ASCII as \xHH, cut after a few dozen characters.
+[[nodiscard]] std::string quoted(std::string_view text);
 
 // The option list of a command's --help text.
 [[nodiscard]] std::string describe_options(std::span<const OptionSpec> specs);

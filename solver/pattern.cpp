@@ -4,7 +4,7 @@
 
 #include "cubiecube.h"
 #include "facecube.h"
-#include "search.h"
+#include "pattern.h"
 
 namespace kelvaro {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "pattern.h"
+
 namespace kelvaro {
 
 // Levels of the search record: level i holds the cube after i moves and the
@@ -112,11 +114,6 @@ struct coordcube_t;
 // `separatorAfter` (counted from 1; -1 for none).
 [[nodiscard]] std::string solutionToString(const searchpath_t& path, int32_t length,
                                            int32_t separatorAfter);
-
-// The facelet string of G^-1 * S, whose solution turns `startCube` into
-// `goalCube`. Nothing is checked; a text shorter than 54 characters reads as
-// U where it ends.
-[[nodiscard]] std::string patternize(std::string_view startCube, std::string_view goalCube);
 
 // The first reason why `cubeString` describes no possible cube, in words, or
 // nothing when it describes one (the same checks, in the same order, as

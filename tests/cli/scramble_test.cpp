@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "moves.h"
+#include "solver/moves.h"
 #include "solver/facecube.h"
 
 namespace kelvaro::cli {
@@ -33,34 +33,9 @@ CliResult run(std::vector<std::string_view> args, const std::string& input = "")
     return {status, out.str(), err.str()};
 }
 
-TEST(Moves, ParsesSingleTokens) {
-    const struct {
-        std::string_view token;
-        std::optional<int> move;
-    } cases[]{
-        {"U", 0},   {"U2", 1},  {"U'", 2}, {"R", 3},    {"F2", 7},  {"D'", 11},
-        {"L", 12},  {"B'", 17}, {"", {}},  {"u", {}},   {"R3", {}}, {"R''", {}},
-        {"RR", {}}, {"2", {}},  {"'", {}}, {"R2'", {}}, {"X", {}},  {"R-", {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(parse_move(c.token), c.move) << '"' << c.token << '"';
-    for (int m = 0; m < N_MOVE; ++m) EXPECT_EQ(parse_move(move_name(m)), m);
-}
-
-TEST(Moves, SequenceStopsAtTheFirstBadToken) {
-    const MoveSequence good = parse_moves("  R\tU2 .\r\nF' . ");
-    EXPECT_EQ(good.moves, (std::vector<int>{3, 1, 8}));
-    EXPECT_EQ(good.bad_token, std::nullopt);
-
-    const MoveSequence bad = parse_moves("R Xy U ..");
-    EXPECT_EQ(bad.bad_token, "Xy");
-    EXPECT_EQ(bad.moves, (std::vector<int>{3}));
-    EXPECT_EQ(parse_moves("R ..").bad_token, "..");
-    EXPECT_EQ(parse_moves("R.").bad_token, "R.");
-}
-
 TEST(Scramble, PrintsTheFaceletString) {
     const struct {
-        std::vector<std::string_view> args;
+        std::vector<std::string> args;
         std::string expected;
     } cases[]{
         {{"scramble", "R"}, kAfterR},
@@ -74,9 +49,13 @@ TEST(Scramble, PrintsTheFaceletString) {
         {{"scramble", "R U R' U'", "U R U' R'"}, kSolved},
         {{"scramble", ""}, kSolved},
         {{"scramble", "."}, kSolved},
+        {{"scramble", "RUR'U'", "URU'R'"}, kSolved},  // moves written together
+        {{"scramble", "R2'", "R2’"}, kSolved},
+        {{"scramble", "--from", kAfterR, "R'"}, kSolved},
+        {{"scramble", "--from=" + kAfterU, ""}, kAfterU},
     };
     for (const auto& c : cases) {
-        const CliResult r = run(c.args);
+        const CliResult r = run({c.args.begin(), c.args.end()});
         EXPECT_EQ(r.status, EXIT_OK) << testing::PrintToString(c.args);
         EXPECT_EQ(r.out, c.expected + "\n") << testing::PrintToString(c.args);
         EXPECT_EQ(r.err, "");
@@ -113,7 +92,7 @@ TEST(Scramble, BadMoveOnTheCommandLine) {
         {{"scramble", "R X"}, "X"},
         {{"scramble", "R", "u"}, "u"},
         {{"scramble", "R3 Q"}, "R3"},
-        {{"scramble", "RU"}, "RU"},
+        {{"scramble", "RUX"}, "RUX"},
     };
     for (const auto& c : cases) {
         const CliResult r = run(c.args);
@@ -121,6 +100,22 @@ TEST(Scramble, BadMoveOnTheCommandLine) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "error: unknown move \"" + c.token + "\"\n");
     }
+    const CliResult badFrom = run({"scramble", "--from", "UUU", "R"});
+    EXPECT_EQ(badFrom.status, EXIT_USAGE);
+    EXPECT_EQ(badFrom.out, "");
+    EXPECT_TRUE(badFrom.err.starts_with("error: --from: the facelet string has 3 characters"))
+        << badFrom.err;
+}
+
+TEST(Invert, PrintsTheSequenceThatUndoesTheMoves) {
+    const CliResult r = run({"invert", "RUR'U'", "F2"});
+    EXPECT_EQ(r.status, EXIT_OK);
+    EXPECT_EQ(r.out, "F2 U R U' R'\n");
+    const CliResult lines = run({"invert"}, "R U\nQ\n\nD2'\n");
+    EXPECT_EQ(lines.status, EXIT_USAGE);
+    EXPECT_EQ(lines.out, "U' R'\n\n\nD2\n");
+    EXPECT_EQ(lines.err, "error: line 2: unknown move \"Q\"\n");
+    EXPECT_EQ(run({"invert", "R", "X"}).status, EXIT_USAGE);
 }
 
 TEST(Scramble, ReadsOneSequencePerInputLine) {
@@ -137,7 +132,7 @@ TEST(Scramble, ReadsOneSequencePerInputLine) {
          EXIT_OK, ""},
         // A bad line answers with an empty line; the others are still answered.
         {"R\nQ R\nU\nR U2 x\n", kAfterR + "\n\n" + kAfterU + "\n\n", EXIT_USAGE,
-         "error: unknown move \"Q\"\nerror: unknown move \"x\"\n"},
+         "error: line 2: unknown move \"Q\"\nerror: line 4: unknown move \"x\"\n"},
     };
     for (const auto& c : cases) {
         const CliResult r = run({"scramble"}, c.input);
@@ -145,6 +140,12 @@ TEST(Scramble, ReadsOneSequencePerInputLine) {
         EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.input);
         EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.input);
     }
+}
+
+TEST(Scramble, LinesStartFromTheGivenCube) {
+    const CliResult r = run({"scramble", "--from", kAfterR}, "R'\n\n");
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r.out, kSolved + "\n" + kAfterR + "\n");
 }
 
 TEST(Scramble, HelpAndUnknownOptions) {

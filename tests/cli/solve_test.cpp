@@ -162,7 +162,7 @@ TEST(PatternCommandTest, PrintsTheCubeBetweenStartAndGoal) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "RUURUUFFFRBBRRRRRRDDDFFDFFDLLBDDBDDBFFLLLULLULLUUBBUBB\n");
     EXPECT_EQ(cli({"pattern", std::string(SOLVED)}).status, 2);
-    EXPECT_EQ(cli({"pattern", std::string(SOLVED), "UUU"}).status, 2);
+    EXPECT_EQ(cli({"pattern", std::string(SOLVED), "UUU"}).status, 1);
 }
 
 TEST(RandomCommandTest, SeedNamesTheSameCubes) {

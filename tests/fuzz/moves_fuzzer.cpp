@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cube_check.h"
-#include "moves.h"
+#include "solver/moves.h"
 #include "solver/facecube.h"
 
 namespace {
@@ -59,14 +59,14 @@ Expected read_notation(std::string_view text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     kelvaro::fuzz::check_geometry();
     for (int m = 0; m < kelvaro::N_MOVE; ++m)
-        if (kelvaro::cli::parse_move(kelvaro::cli::move_name(m)) != m)
-            fail("move_name and parse_move disagree", kelvaro::cli::move_name(m));
+        if (kelvaro::parse_move(kelvaro::move_name(m)) != m)
+            fail("move_name and parse_move disagree", kelvaro::move_name(m));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const kelvaro::cli::MoveSequence parsed = kelvaro::cli::parse_moves(input);
+    const kelvaro::MoveSequence parsed = kelvaro::parse_moves(input);
     const Expected expected = read_notation(input);
     if (parsed.moves != expected.moves) fail("moves differ", input);
     if (parsed.bad_token != expected.bad) fail("bad token differs", input);
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string stickers(kelvaro::fuzz::kSolved);
     for (int m : expected.moves) kelvaro::fuzz::turn(stickers, m / 3, m % 3 + 1);
     const std::string made =
-        kelvaro::to_String(kelvaro::toFaceCube(kelvaro::cli::apply_moves(parsed.moves)));
+        kelvaro::to_String(kelvaro::toFaceCube(kelvaro::apply_moves(parsed.moves)));
     if (made != stickers) fail("the moves make " + made + ", not " + stickers, input);
     return 0;
 }
