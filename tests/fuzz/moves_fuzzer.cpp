@@ -25,9 +25,12 @@ struct Expected {
     std::optional<std::string> bad;
 };
 
-// Tokens between white space; "." is skipped; a move is a face letter alone
-// or followed by 2 or '; the first other token ends the reading.
+// Words between white space; "." is skipped; a word is one or more moves,
+// each a face letter, then "2" (half turn) with or without an apostrophe
+// after it, or an apostrophe alone (quarter turn back), where an apostrophe
+// is ' or the three bytes of U+2019; the first other word ends the reading.
 Expected read_notation(std::string_view text) {
+    constexpr std::string_view kCurly = "\xE2\x80\x99";
     Expected e;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -37,19 +40,40 @@ Expected read_notation(std::string_view text) {
         }
         std::size_t end = i;
         while (end < text.size() && !is_space(text[end])) ++end;
-        const std::string_view token = text.substr(i, end - i);
+        const std::string_view word = text.substr(i, end - i);
         i = end;
-        if (token == ".") continue;
-        const auto face = kelvaro::fuzz::kFaceLetters.find(token[0]);
-        const bool ok =
-            face != std::string_view::npos &&
-            (token.size() == 1 || (token.size() == 2 && (token[1] == '2' || token[1] == '\'')));
+        if (word == ".") continue;
+        std::vector<int> moves;
+        std::size_t k = 0;
+        bool ok = true;
+        while (ok && k < word.size()) {
+            const auto face = kelvaro::fuzz::kFaceLetters.find(word[k]);
+            if (face == std::string_view::npos) {
+                ok = false;
+                break;
+            }
+            ++k;
+            const auto apostrophe_at = [&](std::size_t at) -> std::size_t {
+                if (at < word.size() && word[at] == '\'') return 1;
+                if (word.substr(at).starts_with(kCurly)) return kCurly.size();
+                return 0;
+            };
+            int power = 1;
+            if (k < word.size() && word[k] == '2') {
+                power = 2;
+                ++k;
+                k += apostrophe_at(k);
+            } else if (const std::size_t n = apostrophe_at(k); n > 0) {
+                power = 3;
+                k += n;
+            }
+            moves.push_back(static_cast<int>(face) * 3 + power - 1);
+        }
         if (!ok) {
-            e.bad = std::string(token);
+            e.bad = std::string(word);
             return e;
         }
-        const int power = token.size() == 1 ? 1 : token[1] == '2' ? 2 : 3;
-        e.moves.push_back(static_cast<int>(face) * 3 + power - 1);
+        e.moves.insert(e.moves.end(), moves.begin(), moves.end());
     }
     return e;
 }
