@@ -2,10 +2,8 @@
 // generate and save every table) and warm (load every table, digests
 // checked). Times are wall-clock, since generation runs on several threads.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -28,29 +26,8 @@ class BenchDir {
     std::filesystem::path path_;
 };
 
-// Sends standard output and standard error to /dev/null while it lives, so
-// the cache messages do not mix with the benchmark's report.
-class Silence {
-  public:
-    Silence() : out_(::dup(1)), err_(::dup(2)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::close(null);
-    }
-    ~Silence() {
-        std::fflush(stdout);
-        ::dup2(out_, 1);
-        ::dup2(err_, 2);
-        ::close(out_);
-        ::close(err_);
-    }
-
-  private:
-    int out_;
-    int err_;
-};
+// The cache messages are dropped, so they do not mix with the report.
+void quiet(kelvaro::MessageKind, std::string_view) {}
 
 void set_counters(benchmark::State& state, const kelvaro::PreparationReport& report) {
     std::size_t bytes = 0;
@@ -60,13 +37,13 @@ void set_counters(benchmark::State& state, const kelvaro::PreparationReport& rep
 
 void BM_ColdPreparation(benchmark::State& state) {
     const BenchDir dir;
-    const Silence silence;
+    const auto storage = kelvaro::make_table_storage();
     kelvaro::PreparationReport report;
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove_all(dir.str());
         state.ResumeTiming();
-        report = kelvaro::initPruning(dir.str());
+        report = kelvaro::prepare_table_storage(*storage, dir.str(), quiet);
         benchmark::DoNotOptimize(report);
     }
     set_counters(state, report);
@@ -75,11 +52,11 @@ BENCHMARK(BM_ColdPreparation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WarmPreparation(benchmark::State& state) {
     const BenchDir dir;
-    const Silence silence;
-    (void)kelvaro::initPruning(dir.str());
+    const auto storage = kelvaro::make_table_storage();
+    (void)kelvaro::prepare_table_storage(*storage, dir.str(), quiet);
     kelvaro::PreparationReport report;
     for (auto _ : state) {
-        report = kelvaro::initPruning(dir.str());
+        report = kelvaro::prepare_table_storage(*storage, dir.str(), quiet);
         benchmark::DoNotOptimize(report);
     }
     set_counters(state, report);

@@ -59,6 +59,10 @@ std::string version_line() {
     return "kelvaro-cli " KELVARO_VERSION;
 }
 
+MessageSink error_stream_sink(CommandIO io) {
+    return [&err = io.err](MessageKind, std::string_view text) { err << text << std::flush; };
+}
+
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {
     io.err << "error: " << message << "\n";
     if (command.empty())

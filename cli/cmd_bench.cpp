@@ -275,25 +275,6 @@ std::string json_report(const BenchSettings& b, const Summary& s) {
     return j + "}\n";
 }
 
-// Prepares the tables with the progress lines of their generation sent to
-// standard error, so that standard output holds only the report.
-PreparationReport prepare_quietly(const std::string& cache, CommandIO io) {
-    // The cache messages and progress lines go straight to the C streams;
-    // what was written before must come out first.
-    io.out.flush();
-    io.err.flush();
-    std::fflush(stdout);
-    const int savedOut = ::dup(STDOUT_FILENO);
-    if (savedOut >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    PreparationReport report = initPruning(cache);
-    std::fflush(stdout);
-    if (savedOut >= 0) {
-        ::dup2(savedOut, STDOUT_FILENO);
-        ::close(savedOut);
-    }
-    return report;
-}
-
 }  // namespace
 
 int run_bench(std::span<const std::string_view> args, CommandIO io) {
@@ -309,7 +290,13 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     cubes.reserve(static_cast<std::size_t>(settings.count));
     for (int64_t i = 0; i < settings.count; ++i) cubes.push_back(random_cube(g));
 
-    const PreparationReport preparation = prepare_quietly(settings.cache, io);
+    // Every message of the preparation goes to standard error, so that
+    // standard output holds only the report.
+    io.out.flush();
+    PrepareOptions tables;
+    tables.cache_dir = settings.cache;
+    tables.sink = error_stream_sink(io);
+    const PreparationReport preparation = prepare(tables);
 
     std::vector<SolveRecord> records(cubes.size());
     const auto wall = solve_all(cubes, records, settings, io);

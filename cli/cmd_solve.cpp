@@ -78,6 +78,7 @@ struct SolveSettings {
     unsigned threads = 1;
     bool colors = false;
     bool json = false;
+    PrepareOptions tables;  // the cache directory, messages to standard error
 };
 
 struct Input {
@@ -154,7 +155,7 @@ std::string json_line(const Input& given, const Result& r) {
 
 // The answer to input `number` (counted from 1).
 Answer answer_input(const Input& given, std::size_t number, const SolveSettings& settings) {
-    (void)prepare_tables(settings.cache);
+    (void)prepare(settings.tables);
     const Result r = solve_input(given, settings);
     if (settings.json) return {json_line(given, r), {}, r.solution.has_value()};
     if (r.solution) return {*r.solution, {}, true};
@@ -303,6 +304,8 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
         parsed.integer("threads").value_or(std::max(1U, std::thread::hardware_concurrency())));
     settings.colors = parsed.has("colors");
     settings.json = parsed.has("json");
+    settings.tables.cache_dir = settings.cache;
+    settings.tables.sink = error_stream_sink(io);
 
     bool allSolved = false;
     if (!parsed.positional.empty()) {

@@ -3,6 +3,7 @@
 // reports on each.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -17,8 +18,8 @@ constexpr std::string_view kUsage = "[--cache DIR]";
 constexpr std::string_view kDescription =
     "Prepares the twelve solver tables: each is loaded from its file in the\n"
     "cache directory when that file holds the correct table, and otherwise\n"
-    "generated and saved there. The cache messages go to standard error and the\n"
-    "progress lines 1, 2, 3 to standard output, as on the first solve.\n"
+    "generated and saved there. The cache messages and the progress lines\n"
+    "1, 2, 3 go to standard error.\n"
     "\n"
     "Then prints to standard error one line per table (name, bytes, loaded or\n"
     "generated, milliseconds) and the total.\n"
@@ -54,11 +55,9 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
         return usage_error(io, "tables", "unexpected argument \"" + parsed.positional[0] + "\"");
     const std::string dir(parsed.value("cache").value_or("cache"));
 
-    // The cache messages and progress lines go straight to the C streams;
-    // what this command wrote before must come out first.
     io.out.flush();
-    io.err.flush();
-    const PreparationReport report = initPruning(dir);
+    const std::unique_ptr<TableStorage> storage = make_table_storage();
+    const PreparationReport report = prepare_table_storage(*storage, dir, error_stream_sink(io));
 
     std::size_t total = 0;
     for (const TableReport& table : report.tables) {

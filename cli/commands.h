@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvaro/kelvaro.h"
 #include "options.h"
 
 namespace kelvaro::cli {
@@ -46,6 +47,11 @@ int run_cli(std::span<const std::string_view> args, CommandIO io);
 
 // The version line that --version prints, "kelvaro-cli VERSION".
 [[nodiscard]] std::string version_line();
+
+// A sink for the table preparation's messages that writes them all, the
+// progress lines too, to the command's standard error, so that standard
+// output holds only the command's answers.
+[[nodiscard]] MessageSink error_stream_sink(CommandIO io);
 
 // Prints "error: MESSAGE" and a pointer to the command's help; returns EXIT_USAGE.
 int usage_error(CommandIO io, std::string_view command, std::string_view message);

@@ -5,15 +5,16 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cube_defs.h"
 #include "cubiecube.h"
+#include "kelvaro/kelvaro.h"
 
 namespace kelvaro {
 
@@ -96,43 +97,40 @@ inline void setPruning(uint8_t* table, uint32_t index, int value) {
 [[nodiscard]] coordcube_t get_coordcube(const cubiecube_t& cube);
 
 // ---- Table preparation ----
+//
+// The process's tables are written once, by the first prepare() (in
+// kelvaro/kelvaro.h), which also derives the search's compact copies;
+// everything that reads them goes through prepare() or prepared_tables()
+// first, so no reader ever sees them unprepared or while they change.
 
-// How one table was made ready.
-enum class TableSource : uint8_t { Loaded, Generated };
-
-struct TableReport {
-    std::string_view name;
-    std::size_t bytes = 0;
-    TableSource source = TableSource::Generated;
-    bool saved = false;  // generated and written to the cache
-    // The lookup, and for a generated table the time until it was complete
-    // (the tables are generated side by side) plus its save.
-    double milliseconds = 0;
-};
-
-struct PreparationReport {
-    std::vector<TableReport> tables;  // in preparation order
-    double milliseconds = 0;
-};
-
-// Set to 1 once initPruning has made all twelve tables ready.
-extern std::atomic<int32_t> PRUNING_INITED;
-
-// Makes all twelve tables ready in their fixed order, each loaded from its
-// file in `tableDir` when that holds the correct table, or else generated
-// (on one worker thread per usable processor) and saved there, with the cache
-// messages; then sets PRUNING_INITED. Every call does the whole work again
-// and must not run while another thread reads the tables; callers that only
-// need the tables use prepare_tables().
-PreparationReport initPruning(std::string_view tableDir);
-
-// The tables, prepared by initPruning(tableDir) on the first call of the
-// process. Thread-safe: concurrent first callers wait for the one that
-// prepares. Later calls return at once, whatever `tableDir` they pass.
+// The process's tables, prepared from `tableDir` with the default sink when
+// nothing prepared them yet. Thread-safe: concurrent first callers wait for
+// the one that prepares. Later calls return at once, whatever `tableDir`
+// they pass.
 [[nodiscard]] const SolverTables& prepare_tables(std::string_view tableDir);
 
-// Read access to the table storage (ready only after preparation).
-[[nodiscard]] const SolverTables& tables();
+// The process's tables, prepared from DEFAULT_CACHE_DIR with the default
+// sink when nothing prepared them yet.
+[[nodiscard]] const SolverTables& prepared_tables();
+
+// Storage for a set of the twelve tables, aligned to a huge page; the
+// process's tables are one. Further sets, apart from the process's, serve
+// for measuring and checking the preparation itself.
+inline constexpr std::size_t TABLE_STORAGE_ALIGNMENT = std::size_t{1} << 21;
+struct alignas(TABLE_STORAGE_ALIGNMENT) TableStorage {
+    SolverTables tables;
+};
+// A zeroed set, on huge pages where the system offers them.
+[[nodiscard]] std::unique_ptr<TableStorage> make_table_storage();
+
+// Makes all twelve tables of `storage` ready in their fixed order, each
+// loaded from its file in `tableDir` when that holds the correct table, or
+// else generated (on one worker thread per usable processor) and saved
+// there, with the cache messages to `sink` (which must not be empty; it is
+// called from one thread at a time). Every call does the whole work again.
+// The process's tables are never touched.
+PreparationReport prepare_table_storage(TableStorage& storage, std::string_view tableDir,
+                                        const MessageSink& sink);
 
 // Applies move m to the record through the tables (preparing them first if
 // needed) and returns it.

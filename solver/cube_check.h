@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cubiecube.h"
-#include "search.h"
+#include "kelvaro/kelvaro.h"
 
 namespace kelvaro {
 

@@ -156,10 +156,10 @@ class PhaseTwo {
 
 }  // namespace
 
-int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTables& tables,
+int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTables& t,
                   uint64_t& nodes, int32_t replayed) {
     if (d < 0 || d > MAX_SEARCH_LEVEL) return -1;
-    const SearchTables& t = search_tables(tables);
+    const SolverTables& tables = *t.source;
     // In 64 bits, and no lower than -1 (no room at all), so that the lowest
     // maxLength neither overflows nor wraps around.
     const auto limit = static_cast<int32_t>(std::max<int64_t>(
@@ -213,7 +213,7 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SolverTab
 
 int32_t totalDepth(searchpath_t& path, int32_t phase1Length, int32_t maxLength) {
     uint64_t nodes = 0;
-    return phase_two(path, phase1Length, maxLength, tables(), nodes);
+    return phase_two(path, phase1Length, maxLength, search_tables(), nodes);
 }
 
 }  // namespace kelvaro

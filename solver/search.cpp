@@ -3,6 +3,7 @@
 // every such sequence to phase two.
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 #include "coordcube.h"
@@ -167,8 +168,7 @@ class PhaseOne {
             if (!into) continue;
             set_move(n, m);
             ++stats_.phase2Calls;
-            const int32_t s =
-                phase_two(p_, d1_, maxLength_, *t_.source, stats_.phase2Nodes, replayed_);
+            const int32_t s = phase_two(p_, d1_, maxLength_, t_, stats_.phase2Nodes, replayed_);
             replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
             // Accepted when phase two added no move, or its first move may
@@ -245,26 +245,31 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
 
 SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
                         int32_t markPhases, std::string_view tableDir) {
-    const SolverTables& t = prepare_tables(tableDir);
+    (void)prepare_tables(tableDir);
+    const auto start = std::chrono::steady_clock::now();
     SolveOutcome outcome;
     const CubeCheck check = check_cube_string(cubeString);
     if (check.rejection) {
         outcome.status = *check.rejection;
         outcome.verifyCode = check.verifyCode;
-        return outcome;
+    } else {
+        searchpath_t path = start_searchpath(get_coordcube(check.cube));
+        const PhaseOneResult result =
+            phase_one(path, maxLength, timeLimit, search_tables(), outcome.stats);
+        outcome.status = result.status;
+        if (result.status == SolveStatus::Solved) {
+            outcome.length = result.length;
+            outcome.phase1Length = result.phase1Length;
+            outcome.text =
+                solutionToString(path, result.length, markPhases != 0 ? result.phase1Length : -1);
+        }
     }
-
-    searchpath_t path = start_searchpath(get_coordcube(check.cube));
-
-    const PhaseOneResult result =
-        phase_one(path, maxLength, timeLimit, search_tables(t), outcome.stats);
-    outcome.status = result.status;
-    if (result.status == SolveStatus::Solved) {
-        outcome.length = result.length;
-        outcome.phase1Length = result.phase1Length;
-        outcome.text =
-            solutionToString(path, result.length, markPhases != 0 ? result.phase1Length : -1);
-    }
+    outcome.microseconds =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+    if (!outcome.solved())
+        outcome.reason = describe_failure(outcome, cubeString, maxLength, timeLimit);
     return outcome;
 }
 

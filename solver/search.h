@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kelvaro/kelvaro.h"
 #include "pattern.h"
 
 namespace kelvaro {
@@ -44,36 +45,8 @@ struct searchpath_t {
     std::array<int32_t, SEARCH_LEVELS> phase2Bound{};
 };
 
-// Why a solve ended.
-enum class SolveStatus : uint8_t {
-    Solved,
-    TooShort,      // fewer than 54 characters
-    BadCharacter,  // a character that is not one of U R F D L B
-    BadCount,      // a face letter not used exactly nine times
-    NotACube,      // stickers that no real cube shows
-    Impossible,    // a cube that verify() rejects (code in verifyCode)
-    LengthLimit,   // no solution within maxLength moves
-    TimeLimit,     // the time limit ran out
-    DepthLimit,    // phase one would outgrow the search record
-};
-
-// Work done by one solve. A node is one move made on the coordinates.
-struct SearchStats {
-    uint64_t phase1Nodes = 0;
-    uint64_t phase2Calls = 0;
-    uint64_t phase2Nodes = 0;
-};
-
-struct SolveOutcome {
-    SolveStatus status = SolveStatus::Solved;
-    std::string text;          // the solution text, empty unless solved
-    int verifyCode = 0;        // verify()'s code when Impossible
-    int32_t length = 0;        // total moves of the solution
-    int32_t phase1Length = 0;  // phase-one moves of the solution
-    SearchStats stats;
-
-    [[nodiscard]] bool solved() const { return status == SolveStatus::Solved; }
-};
+// SolveStatus, SearchStats and SolveOutcome are those of the public
+// interface (kelvaro/kelvaro.h).
 
 // Solves the cube given by the first 54 characters of `cubeString`.
 // Takes: at most `maxLength` moves in all, giving up once more than
@@ -88,8 +61,8 @@ struct SolveOutcome {
                                                   int32_t timeLimit, int32_t markPhases,
                                                   std::string_view tableDir);
 
-// The same solve as solution(), with the reason when there is none and the
-// work the search did.
+// The same solve as solution(), with the reason when there is none (as
+// describe_failure words it), the work the search did and its time.
 [[nodiscard]] SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength,
                                       int32_t timeLimit, int32_t markPhases,
                                       std::string_view tableDir);
@@ -107,7 +80,8 @@ struct coordcube_t;
 // most min(10, maxLength - phase1Length) moves written behind the phase-one
 // moves, or -1 when there is none. The continuation is also kept within the
 // record: it never goes above MAX_SEARCH_LEVEL, and a phase1Length beyond it
-// gives -1. Levels below phase1Length keep their moves.
+// gives -1. Levels below phase1Length keep their moves. Prepares the tables
+// (from DEFAULT_CACHE_DIR) when nothing prepared them yet.
 [[nodiscard]] int32_t totalDepth(searchpath_t& path, int32_t phase1Length, int32_t maxLength);
 
 // The moves at levels 0..length-1 as text, with ". " after move

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "coordcube.h"
 #include "search.h"
+#include "search_tables.h"
 
 namespace kelvaro {
 
@@ -12,6 +12,6 @@ namespace kelvaro {
 // The phase-two coordinates at levels 1..replayed must already belong to the
 // moves below them (0 replays every move).
 [[nodiscard]] int32_t phase_two(searchpath_t& path, int32_t phase1Length, int32_t maxLength,
-                                const SolverTables& t, uint64_t& nodes, int32_t replayed = 0);
+                                const SearchTables& t, uint64_t& nodes, int32_t replayed = 0);
 
 }  // namespace kelvaro

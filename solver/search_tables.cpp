@@ -1,13 +1,10 @@
 #include "search_tables.h"
 
-#include <mutex>
-
 namespace kelvaro {
 
 namespace {
 
 SearchTables storage;
-std::once_flag built;
 
 constexpr std::size_t at(int row, int width, int column) {
     return static_cast<std::size_t>(row * width + column);
@@ -32,7 +29,9 @@ void pack_mod3(const uint8_t* nibbles, int entries, std::array<uint8_t, N>& out)
     }
 }
 
-void build(const SolverTables& t) {
+}  // namespace
+
+void derive_search_tables(const SolverTables& t) {
     SearchTables& s = storage;
     s.source = &t;
     for (std::size_t i = 0; i < s.flipMove.size(); ++i)
@@ -93,10 +92,8 @@ void build(const SolverTables& t) {
     }
 }
 
-}  // namespace
-
-const SearchTables& search_tables(const SolverTables& t) {
-    std::call_once(built, [&] { build(t); });
+const SearchTables& search_tables() {
+    (void)prepared_tables();
     return storage;
 }
 

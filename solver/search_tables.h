@@ -116,8 +116,13 @@ struct SearchTables {
     const SolverTables* source;  // the pruning tables are read where they are
 };
 
-// The derived tables, made from `t` on the first call of the process.
+// The derived tables of the process's tables, prepared (from
+// DEFAULT_CACHE_DIR with the default sink) when nothing prepared them yet.
 // Thread-safe.
-[[nodiscard]] const SearchTables& search_tables(const SolverTables& t);
+[[nodiscard]] const SearchTables& search_tables();
+
+// Derives them from `t`; called once, by the first prepare(), before the
+// tables are published to any reader.
+void derive_search_tables(const SolverTables& t);
 
 }  // namespace kelvaro

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace kelvaro {
@@ -18,10 +17,6 @@ constexpr std::string_view kPathTooLong = "Path to cache tables is too long\n";
 constexpr std::string_view kCannotCreateDir = "cannot create cache tables directory\n";
 // Attempts at finding an unused temporary name before a save gives up.
 constexpr int kTemporaryAttempts = 100;
-
-void print_fixed(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-}
 
 // Closes a file descriptor when it goes out of scope.
 class FileHandle {
@@ -146,46 +141,40 @@ CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> stor
     return CacheLookup::Loaded;
 }
 
-void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir) {
+void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir,
+                   const MessageSink& sink) {
     switch (result) {
         case CacheLookup::Loaded:
             return;
         case CacheLookup::PathTooLong:
-            print_fixed(kPathTooLong);
+            sink(MessageKind::Notice, kPathTooLong);
             return;
         case CacheLookup::Missing:
         case CacheLookup::Damaged: {
             const std::string path = join_path(tableDir, name).value_or(std::string());
-            const char* format = result == CacheLookup::Missing
-                                     ? "Cache table %s was not found. Recalculating.\n"
-                                     : "Cache table %s is damaged. Recalculating.\n";
-            std::fprintf(stderr, format, path.c_str());
+            const std::string_view what = result == CacheLookup::Missing
+                                              ? " was not found. Recalculating.\n"
+                                              : " is damaged. Recalculating.\n";
+            sink(MessageKind::Notice, "Cache table " + path + std::string(what));
             return;
         }
     }
 }
 
-CacheLookup check_cached_table(std::string_view name, std::span<std::byte> storage,
-                               std::string_view tableDir, uint64_t digest) {
-    const CacheLookup result = lookup_cached_table(name, storage, tableDir, digest);
-    report_lookup(result, name, tableDir);
-    return result;
-}
-
 bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
-                  std::string_view tableDir) {
+                  std::string_view tableDir, const MessageSink& sink) {
     if (!ensure_directory(std::string(tableDir))) {
-        print_fixed(kCannotCreateDir);
+        sink(MessageKind::Notice, kCannotCreateDir);
         return false;
     }
     const std::optional<std::string> path = join_path(tableDir, name);
     if (!path) {
-        print_fixed(kPathTooLong);
+        sink(MessageKind::Notice, kPathTooLong);
         return false;
     }
     if (!write_atomically(storage, *path)) {
-        std::fprintf(stderr, "Cache table %s could not be saved: %s\n", path->c_str(),
-                     std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        sink(MessageKind::Notice, "Cache table " + *path + " could not be saved: " + reason + "\n");
         return false;
     }
     return true;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "kelvaro/kelvaro.h"
+
 namespace kelvaro {
 
 // A cache directory text of this many characters or more is refused.
@@ -41,21 +43,18 @@ enum class CacheLookup : int8_t {
 [[nodiscard]] CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> storage,
                                               std::string_view tableDir, uint64_t digest);
 
-// Writes the message that belongs to a lookup answer (nothing for Loaded)
-// to standard error.
-void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir);
-
-// lookup_cached_table followed by report_lookup.
-[[nodiscard]] CacheLookup check_cached_table(std::string_view name, std::span<std::byte> storage,
-                                             std::string_view tableDir, uint64_t digest);
+// Sends the notice that belongs to a lookup answer (nothing for Loaded) to
+// `sink`.
+void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir,
+                   const MessageSink& sink);
 
 // Writes `storage` as the cache file `name` in `tableDir`, creating the
 // directory (one level) first when needed. The bytes go to a temporary file
 // in the directory that is then renamed over the table's name, and the
-// temporary is removed when any step fails. Failures are reported on
-// standard error; returns whether the file was written.
+// temporary is removed when any step fails. Failures are reported to
+// `sink` as notices; returns whether the file was written.
 [[nodiscard]] bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
-                                std::string_view tableDir);
+                                std::string_view tableDir, const MessageSink& sink);
 
 // Reads exactly storage.size() bytes from `path`; false when the file cannot
 // be opened or holds fewer bytes. A longer file is read only that far.

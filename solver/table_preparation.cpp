@@ -3,7 +3,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -11,38 +11,32 @@
 #include <vector>
 
 #include "coordcube.h"
+#include "search_tables.h"
 #include "table_build.h"
 #include "table_cache.h"
 #include "table_list.h"
 
 namespace kelvaro {
 
-std::atomic<int32_t> PRUNING_INITED{0};
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The process's tables; zero until the first prepare() has made them ready,
+// after which they never change.
+TableStorage g_storage;
+std::once_flag g_prepareOnce;
+std::atomic<bool> g_prepared{false};
+
 // The storage lies on huge pages where the system offers them: a handful of
 // page faults on the first preparation instead of one per 4 KiB, and fewer
 // TLB misses when the search reads the tables.
-constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
-
-// The one storage of all twelve tables; zero until prepared.
-alignas(HUGE_PAGE) SolverTables g_tables;
-
-void advise_huge_pages() {
-    static std::once_flag once;
-    std::call_once(once, [] { (void)::madvise(&g_tables, sizeof g_tables, MADV_HUGEPAGE); });
+void advise_huge_pages(TableStorage& storage) {
+    (void)::madvise(&storage, sizeof storage, MADV_HUGEPAGE);
 }
 
 double milliseconds_between(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-void print_progress(const char* line) {
-    std::fputs(line, stdout);
-    std::fflush(stdout);
 }
 
 // Which generated tables are complete, and when they completed.
@@ -69,12 +63,8 @@ class Completion {
 
 }  // namespace
 
-const SolverTables& tables() {
-    return g_tables;
-}
-
-// Contract: afterwards all twelve tables hold their correct contents and
-// PRUNING_INITED is 1. Each table is taken from its cache file when that file
+// Contract: afterwards all twelve tables of `storage` hold their correct
+// contents. Each table is taken from its cache file when that file
 // holds the correct table, and is otherwise generated and saved.
 //
 // Steps:
@@ -86,20 +76,21 @@ const SolverTables& tables() {
 //    it is complete and save it. The messages and progress lines therefore
 //    come out exactly as if each table were looked up, generated and saved
 //    before the next.
-PreparationReport initPruning(std::string_view tableDir) {
+PreparationReport prepare_table_storage(TableStorage& storage, std::string_view tableDir,
+                                        const MessageSink& sink) {
+    SolverTables& tables = storage.tables;
     const Clock::time_point start = Clock::now();
     PreparationReport report;
     report.tables.resize(N_TABLES);
     std::array<CacheLookup, N_TABLES> lookups{};
     std::vector<ScheduledBuild> builds;
     bool movesReady = true;
-    advise_huge_pages();
     (void)get_moveCube();
 
     for (int k = 0; k < N_TABLES; ++k) {
         const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];
         TableReport& table = report.tables[static_cast<std::size_t>(k)];
-        const std::span<std::byte> storage = entry.storage(g_tables);
+        const std::span<std::byte> storage = entry.storage(tables);
         const Clock::time_point lookupStart = Clock::now();
         lookups[k] = lookup_cached_table(entry.name, storage, tableDir, entry.digest);
         table.name = entry.name;
@@ -109,8 +100,9 @@ PreparationReport initPruning(std::string_view tableDir) {
             table.source = TableSource::Loaded;
             continue;
         }
-        table.source = TableSource::Generated;
-        builds.push_back({k, entry.build(g_tables), entry.role == TableRole::Pruning});
+        table.source =
+            lookups[k] == CacheLookup::Damaged ? TableSource::Regenerated : TableSource::Generated;
+        builds.push_back({k, entry.build(tables), entry.role == TableRole::Pruning});
         if (entry.role == TableRole::Move) movesReady = false;
     }
 
@@ -121,14 +113,14 @@ PreparationReport initPruning(std::string_view tableDir) {
             for (int k = 0; k < N_TABLES; ++k) {
                 const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];
                 TableReport& table = report.tables[static_cast<std::size_t>(k)];
-                report_lookup(lookups[k], entry.name, tableDir);
+                report_lookup(lookups[k], entry.name, tableDir, sink);
                 if (table.source == TableSource::Loaded) continue;
                 const bool progress = entry.name == PROGRESS_TABLE;
-                if (progress) print_progress("1\n");
+                if (progress) sink(MessageKind::Progress, "1\n");
                 const Clock::time_point complete = completion.wait(k);
-                if (progress) print_progress("2\n");
-                table.saved = dump_to_file(entry.storage(g_tables), entry.name, tableDir);
-                if (progress) print_progress("3\n");
+                if (progress) sink(MessageKind::Progress, "2\n");
+                table.saved = dump_to_file(entry.storage(tables), entry.name, tableDir, sink);
+                if (progress) sink(MessageKind::Progress, "3\n");
                 table.milliseconds += milliseconds_between(buildStart, complete) +
                                       milliseconds_between(complete, Clock::now());
             }
@@ -150,19 +142,43 @@ PreparationReport initPruning(std::string_view tableDir) {
             reportInOrder();
     }
 
-    PRUNING_INITED.store(1, std::memory_order_release);
     report.milliseconds = milliseconds_between(start, Clock::now());
     return report;
 }
 
-const SolverTables& prepare_tables(std::string_view tableDir) {
-    static std::once_flag once;
-    if (PRUNING_INITED.load(std::memory_order_acquire) == 0) {
-        std::call_once(once, [&] {
-            if (PRUNING_INITED.load(std::memory_order_acquire) == 0) (void)initPruning(tableDir);
+std::unique_ptr<TableStorage> make_table_storage() {
+    auto storage = std::make_unique<TableStorage>();
+    advise_huge_pages(*storage);
+    return storage;
+}
+
+PreparationReport prepare(const PrepareOptions& options) {
+    PreparationReport report;
+    if (!g_prepared.load(std::memory_order_acquire)) {
+        std::call_once(g_prepareOnce, [&] {
+            advise_huge_pages(g_storage);
+            const MessageSink sink =
+                options.sink ? options.sink : MessageSink(standard_streams_sink);
+            report = prepare_table_storage(g_storage, options.cache_dir, sink);
+            derive_search_tables(g_storage.tables);
+            g_prepared.store(true, std::memory_order_release);
         });
     }
-    return g_tables;
+    return report;
+}
+
+const SolverTables& prepare_tables(std::string_view tableDir) {
+    if (!g_prepared.load(std::memory_order_acquire)) {
+        PrepareOptions options;
+        options.cache_dir = std::string(tableDir);
+        (void)prepare(options);
+    }
+    return g_storage.tables;
+}
+
+const SolverTables& prepared_tables() {
+    if (!g_prepared.load(std::memory_order_acquire)) (void)prepare();
+    return g_storage.tables;
 }
 
 }  // namespace kelvaro

@@ -12,17 +12,15 @@ namespace {
 // More threads than this gain nothing on tables of about a million entries.
 constexpr unsigned kMaxThreads = 32;
 
-// The processors this process may run on (fewer than the machine has under
-// an affinity mask or in a container).
+}  // namespace
+
 unsigned usable_processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
+    return std::max(1U, std::thread::hardware_concurrency());
 }
-
-}  // namespace
 
 TableWorkers::TableWorkers(unsigned threads) {
     if (threads == 0) threads = usable_processors();

@@ -13,6 +13,10 @@
 
 namespace kelvaro {
 
+// The processors this process may run on (fewer than the machine has under
+// an affinity mask or in a container); at least 1.
+[[nodiscard]] unsigned usable_processors();
+
 class TableWorkers {
   public:
     // `threads` counts the calling thread too; 0 picks one per processor that

@@ -35,11 +35,13 @@ inline constexpr std::string_view DEFAULT_CACHE_DIR = "cache";
 
 // What a message of the table preparation is.
 enum class MessageKind : uint8_t {
-    Notice,    // a cache message, e.g. "Cache table cache/twistMove was not found. Recalculating.\n"
+    Notice,  // a cache message, e.g. "Cache table cache/twistMove was not found. Recalculating.\n"
     Progress,  // a progress line "1\n", "2\n", "3\n" of the longest table's generation
 };
 
-// Receives each message with its text, final newline included.
+// Receives each message with its text, final newline included. It is called
+// from one thread at a time, not necessarily the one that called prepare(),
+// and must not throw.
 using MessageSink = std::function<void(MessageKind, std::string_view)>;
 
 // The default sink: notices to standard error, progress lines to standard
@@ -89,6 +91,7 @@ struct PrepareOptions {
 enum class SolveStatus : uint8_t {
     Solved,
     TooShort,      // fewer than 54 characters
+    TooLong,       // more than 54 characters
     BadCharacter,  // a character that is not one of U R F D L B
     BadCount,      // a face letter not used exactly nine times
     NotACube,      // stickers that no real cube shows

@@ -49,6 +49,8 @@ const std::vector<std::pair<std::string, std::size_t>> kTables{
     {"Slice_Flip_Prun", 506880},
 };
 const std::map<std::string, std::size_t> kTableBytes(kTables.begin(), kTables.end());
+// The table whose generation prints the progress lines "1", "2", "3".
+const std::string kProgressTable = "Slice_URFtoDLF_Parity_Prun";
 
 // Cubes whose answers are known, and the answers.
 const std::pair<std::string, std::string> kKnownCubes[] = {
@@ -116,14 +118,13 @@ class CacheProcesses : public ::testing::Test {
         return {KELVARO_CLI_PATH, "solve", "--cache", cache.string(), "--threads", "2"};
     }
 
-    // The answers of a solve of input_, each correct, in input order. The
-    // progress lines of a table generation may stand before them.
+    // The answers of a solve of input_, each correct, in input order, and
+    // nothing else (the progress lines of a table generation go to
+    // standard error).
     static void expect_correct_answers(const ProcessResult& r, const std::string& label) {
         EXPECT_EQ(r.signal, 0) << label;
         EXPECT_EQ(r.exit_code, 0) << label << ": " << r.err;
-        std::vector<std::string> answers;
-        for (const std::string& line : lines_of(r.out))
-            if (line != "1" && line != "2" && line != "3") answers.push_back(line);
+        const std::vector<std::string> answers = lines_of(r.out);
         ASSERT_EQ(answers.size(), cubes_.size()) << label << ": " << r.out;
         for (std::size_t i = 0; i < std::size(kKnownCubes); ++i)
             EXPECT_EQ(answers[i], kKnownCubes[i].second) << label;
@@ -132,12 +133,13 @@ class CacheProcesses : public ::testing::Test {
                 << label << ": " << answers[i];
     }
 
-    // Only lookup messages of missing files on standard error: no save
-    // failed, no file was found damaged.
+    // Only lookup messages of missing files (and progress lines) on standard
+    // error: no save failed, no file was found damaged.
     static void expect_only_not_found(const ProcessResult& r, const std::string& label) {
         for (const std::string& line : lines_of(r.err))
-            EXPECT_TRUE(line.starts_with("Cache table ") &&
-                        line.ends_with(" was not found. Recalculating."))
+            EXPECT_TRUE((line.starts_with("Cache table ") &&
+                         line.ends_with(" was not found. Recalculating.")) ||
+                        line == "1" || line == "2" || line == "3")
                 << label << ": " << line;
     }
 
@@ -336,10 +338,11 @@ TEST_P(SpoiltCacheFile, SolvesCorrectlyAndRepairsTheFile) {
             run_cli({"solve", "--cache", cache.string(), "--threads", "2"}, with_input(input_));
         expect_correct_answers(r, table);
         const std::string path = (cache / table).string();
-        const std::string expected = fault == Fault::Missing ? not_found(cache.string(), table)
-                                     : fault == Fault::Longer
-                                         ? ""
-                                         : "Cache table " + path + " is damaged. Recalculating.\n";
+        std::string expected = fault == Fault::Missing ? not_found(cache.string(), table)
+                               : fault == Fault::Longer
+                                   ? ""
+                                   : "Cache table " + path + " is damaged. Recalculating.\n";
+        if (fault != Fault::Longer && table == kProgressTable) expected += "1\n2\n3\n";
         EXPECT_EQ(r.err, expected) << table;
         if (fault == Fault::Longer) {
             EXPECT_EQ(read_file(cache / table), spoilt) << table;
@@ -391,10 +394,16 @@ TEST_F(CacheProcesses, SolvesWithoutAUsableCacheDirectory) {
             run_cli({"solve", "--cache", c.cache, "--threads", "2"}, with_input(input_));
         expect_correct_answers(r, c.label);
         std::string expected;
-        for (const auto& [name, bytes] : kTables)
-            expected += c.pathTooLong
-                            ? "Path to cache tables is too long\nPath to cache tables is too long\n"
-                            : not_found(c.cache, name) + "cannot create cache tables directory\n";
+        for (const auto& [name, bytes] : kTables) {
+            // The progress lines come before and after the save of their table.
+            const bool progress = name == kProgressTable;
+            expected +=
+                c.pathTooLong ? "Path to cache tables is too long\n" : not_found(c.cache, name);
+            if (progress) expected += "1\n2\n";
+            expected += c.pathTooLong ? "Path to cache tables is too long\n"
+                                      : "cannot create cache tables directory\n";
+            if (progress) expected += "3\n";
+        }
         EXPECT_EQ(r.err, expected) << c.label;
     }
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"long", "plain-file"}));
@@ -406,7 +415,8 @@ TEST_F(CacheProcesses, SolvesWithoutAUsableCacheDirectory) {
     const ProcessResult r = run_cli({"solve", "--cache", longest}, with_input(input_));
     expect_correct_answers(r, "499 characters");
     std::string expected;
-    for (const auto& [name, bytes] : kTables) expected += not_found(longest, name);
+    for (const auto& [name, bytes] : kTables)
+        expected += not_found(longest, name) + (name == kProgressTable ? "1\n2\n3\n" : "");
     EXPECT_EQ(r.err, expected);
     EXPECT_EQ(entries(longest).size(), kTables.size());
     expect_only_whole_tables(longest, "499 characters");

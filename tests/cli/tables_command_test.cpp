@@ -105,9 +105,10 @@ TEST(TablesCommand, FirstRunWritesEveryTableAndASecondRunOnlyLoads) {
 
     const test::ProcessResult first = test::run_cli({"tables", "--cache", cache});
     ASSERT_EQ(first.exit_code, 0) << first.err;
-    EXPECT_EQ(first.out, "1\n2\n3\n");
+    EXPECT_EQ(first.out, "");
     std::string expected;
-    for (const TableEntry& e : TABLE_LIST) expected += not_found(cache, e.name);
+    for (const TableEntry& e : TABLE_LIST)
+        expected += not_found(cache, e.name) + (e.name == PROGRESS_TABLE ? "1\n2\n3\n" : "");
     EXPECT_EQ(cache_messages(first.err), expected);
 
     const std::map<std::string, std::string> lines = report_lines(first.err);
@@ -213,11 +214,12 @@ TEST_P(DamagedCacheFile, IsReportedAndRewrittenAlone) {
     const test::ProcessResult run = test::run_cli({"tables", "--cache", dir.string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const bool regenerated = fault != Fault::Longer;
-    const std::string message = fault == Fault::Missing ? not_found(dir.string(), entry.name)
-                                : regenerated           ? damaged(dir.string(), entry.name)
-                                                        : "";
+    std::string message = fault == Fault::Missing ? not_found(dir.string(), entry.name)
+                          : regenerated           ? damaged(dir.string(), entry.name)
+                                                  : "";
+    if (regenerated && entry.name == PROGRESS_TABLE) message += "1\n2\n3\n";
     EXPECT_EQ(cache_messages(run.err), message);
-    EXPECT_EQ(run.out, regenerated && entry.name == PROGRESS_TABLE ? "1\n2\n3\n" : "");
+    EXPECT_EQ(run.out, "");
     const std::map<std::string, std::string> lines = report_lines(run.err);
     for (const TableEntry& e : TABLE_LIST) {
         const bool generated = regenerated && e.name == entry.name;
@@ -275,13 +277,18 @@ TEST(TablesCommand, UnusableCacheDirectories) {
     for (const auto& c : cases) {
         const test::ProcessResult run = test::run_cli({"tables", "--cache", c.dir});
         ASSERT_EQ(run.exit_code, 0) << c.label;
-        EXPECT_EQ(run.out, "1\n2\n3\n") << c.label;
+        EXPECT_EQ(run.out, "") << c.label;
         std::string expected;
-        for (const TableEntry& e : TABLE_LIST)
-            expected += c.pathTooLong
-                            ? "Path to cache tables is too long\n"
-                              "Path to cache tables is too long\n"
-                            : not_found(c.dir, e.name) + "cannot create cache tables directory\n";
+        for (const TableEntry& e : TABLE_LIST) {
+            // The progress lines come before and after the save of their table.
+            const bool progress = e.name == PROGRESS_TABLE;
+            expected +=
+                c.pathTooLong ? "Path to cache tables is too long\n" : not_found(c.dir, e.name);
+            if (progress) expected += "1\n2\n";
+            expected += c.pathTooLong ? "Path to cache tables is too long\n"
+                                      : "cannot create cache tables directory\n";
+            if (progress) expected += "3\n";
+        }
         EXPECT_EQ(cache_messages(run.err), expected) << c.label;
         for (const auto& [name, line] : report_lines(run.err))
             if (name != "total") {
@@ -300,7 +307,8 @@ TEST(TablesCommand, DirectoryTextOf499CharactersIsUsed) {
     const test::ProcessResult run = test::run_cli({"tables", "--cache", dir});
     ASSERT_EQ(run.exit_code, 0);
     std::string expected;
-    for (const TableEntry& e : TABLE_LIST) expected += not_found(dir, e.name);
+    for (const TableEntry& e : TABLE_LIST)
+        expected += not_found(dir, e.name) + (e.name == PROGRESS_TABLE ? "1\n2\n3\n" : "");
     EXPECT_EQ(cache_messages(run.err), expected);
     for (const TableEntry& e : TABLE_LIST)
         EXPECT_TRUE(holds_correct_table(fs::path(dir) / e.name, e)) << e.name;

@@ -2,7 +2,6 @@
 // missing, short, damaged or long file, and how a save creates the
 // directory, replaces a file and fails.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -24,40 +23,28 @@ using test::names_in;
 using test::read_file;
 using test::write_file;
 
-// Collects what is written to standard error while it lives.
-class StderrCapture {
+// Records the messages sent to its sink; the cache sends only notices.
+class Messages {
   public:
-    StderrCapture() : file_(std::tmpfile()), saved_(::dup(2)) {
-        std::fflush(stderr);
-        ::dup2(::fileno(file_), 2);
+    [[nodiscard]] MessageSink sink() {
+        return [this](MessageKind kind, std::string_view text) {
+            EXPECT_EQ(kind, MessageKind::Notice) << text;
+            text_ += text;
+        };
     }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-    ~StderrCapture() {
-        restore();
-        std::fclose(file_);
-    }
-    // Stops capturing and returns the text.
-    std::string text() {
-        restore();
-        std::string out;
-        std::rewind(file_);
-        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
-            out.push_back(static_cast<char>(c));
-        return out;
-    }
+    [[nodiscard]] const std::string& text() const { return text_; }
 
   private:
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    std::FILE* file_;
-    int saved_;
+    std::string text_;
 };
+
+// A lookup followed by its notice, as the preparation makes them.
+CacheLookup check_cached_table(std::string_view name, std::span<std::byte> storage,
+                               std::string_view dir, uint64_t digest, const MessageSink& sink) {
+    const CacheLookup result = lookup_cached_table(name, storage, dir, digest);
+    report_lookup(result, name, dir, sink);
+    return result;
+}
 
 // A directory text of exactly `length` characters under `base`, whose last
 // level does not exist yet but whose parents do.
@@ -125,8 +112,9 @@ TEST_F(CacheFile, LookupAcceptsOnlyTheWholeCorrectTable) {
         fs::remove(file());
         if (c.content) write_file(file(), *c.content);
         std::vector<std::byte> storage(table_.size());
-        StderrCapture err;
-        EXPECT_EQ(check_cached_table("someTable", storage, dir_.str(), digest_), c.expected)
+        Messages err;
+        EXPECT_EQ(check_cached_table("someTable", storage, dir_.str(), digest_, err.sink()),
+                  c.expected)
             << c.label;
         EXPECT_EQ(err.text(),
                   c.message.empty() ? "" : "Cache table " + expected_path() + " " + c.message)
@@ -140,30 +128,31 @@ TEST_F(CacheFile, LookupAcceptsOnlyTheWholeCorrectTable) {
 TEST_F(CacheFile, LookupOfADirectoryInPlaceOfTheFileReportsItDamaged) {
     fs::create_directory(file());
     std::vector<std::byte> storage(table_.size());
-    StderrCapture err;
-    EXPECT_EQ(check_cached_table("someTable", storage, dir_.str(), digest_), CacheLookup::Damaged);
+    Messages err;
+    EXPECT_EQ(check_cached_table("someTable", storage, dir_.str(), digest_, err.sink()),
+              CacheLookup::Damaged);
     EXPECT_EQ(err.text(), "Cache table " + expected_path() + " is damaged. Recalculating.\n");
     EXPECT_FALSE(read_from_file(storage, file().string()));
 }
 
 TEST_F(CacheFile, LookupWithATooLongDirectory) {
     std::vector<std::byte> storage(table_.size());
-    StderrCapture err;
-    EXPECT_EQ(check_cached_table("someTable", storage, std::string(500, 'd'), digest_),
+    Messages err;
+    EXPECT_EQ(check_cached_table("someTable", storage, std::string(500, 'd'), digest_, err.sink()),
               CacheLookup::PathTooLong);
     EXPECT_EQ(err.text(), "Path to cache tables is too long\n");
 }
 
 TEST_F(CacheFile, SaveCreatesOneDirectoryLevelAndReplacesTheFileWhole) {
     const std::string cache = dir_.str() + "/cache";
-    StderrCapture err;
-    ASSERT_TRUE(dump_to_file(table_, "someTable", cache));
+    Messages err;
+    ASSERT_TRUE(dump_to_file(table_, "someTable", cache, err.sink()));
     EXPECT_EQ(read_file(cache + "/someTable"), table_);
 
     // A longer old file is replaced, not overwritten in part.
     std::vector<std::byte> other(table_.size() * 3, std::byte{0x5A});
     write_file(cache + "/someTable", other);
-    ASSERT_TRUE(dump_to_file(table_, "someTable", cache));
+    ASSERT_TRUE(dump_to_file(table_, "someTable", cache, err.sink()));
     EXPECT_EQ(read_file(cache + "/someTable"), table_);
     EXPECT_EQ(names_in(cache), std::vector<std::string>{"someTable"});
     EXPECT_EQ(err.text(), "");
@@ -186,8 +175,8 @@ TEST_F(CacheFile, FailedSavesLeaveNothingBehind) {
          "Path to cache tables is too long\n"},
     };
     for (const auto& c : cases) {
-        StderrCapture err;
-        EXPECT_FALSE(dump_to_file(table_, "someTable", c.cacheDir)) << c.label;
+        Messages err;
+        EXPECT_FALSE(dump_to_file(table_, "someTable", c.cacheDir, err.sink())) << c.label;
         EXPECT_EQ(err.text(), c.message) << c.label;
     }
     EXPECT_FALSE(fs::exists(dir_.path() / "no"));
@@ -199,8 +188,8 @@ TEST_F(CacheFile, FailedSavesLeaveNothingBehind) {
     // temporary was written, and the temporary goes again.
     const fs::path cache = dir_.path() / "cache";
     fs::create_directories(cache / "someTable");
-    StderrCapture err;
-    EXPECT_FALSE(dump_to_file(table_, "someTable", cache.string()));
+    Messages err;
+    EXPECT_FALSE(dump_to_file(table_, "someTable", cache.string(), err.sink()));
     const std::string text = err.text();
     EXPECT_TRUE(
         text.starts_with("Cache table " + cache.string() + "/someTable could not be saved: "))
@@ -211,10 +200,11 @@ TEST_F(CacheFile, FailedSavesLeaveNothingBehind) {
 TEST_F(CacheFile, DirectoryTextOf499CharactersIsUsed) {
     const std::string cache = dir_of_length(dir_.path(), 499);
     ASSERT_EQ(cache.size(), 499U);
-    StderrCapture err;
-    ASSERT_TRUE(dump_to_file(table_, "someTable", cache));
+    Messages err;
+    ASSERT_TRUE(dump_to_file(table_, "someTable", cache, err.sink()));
     std::vector<std::byte> storage(table_.size());
-    EXPECT_EQ(check_cached_table("someTable", storage, cache, digest_), CacheLookup::Loaded);
+    EXPECT_EQ(check_cached_table("someTable", storage, cache, digest_, err.sink()),
+              CacheLookup::Loaded);
     EXPECT_EQ(storage, table_);
     EXPECT_EQ(err.text(), "");
 }

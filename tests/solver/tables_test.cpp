@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
@@ -31,7 +32,7 @@ bool inPhase2(int m) {
 class Tables : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { (void)prepare_tables(test::shared_cache_dir()); }
-    static const SolverTables& t() { return tables(); }
+    static const SolverTables& t() { return prepared_tables(); }
 };
 
 struct MoveTableCase {
@@ -307,17 +308,19 @@ TEST(TableGeneration, EveryGeneratedTableMatchesItsDigest) {
         {dir.str() + "/no/such/parent", false},
         {parent + "/" + std::string(500 - parent.size() - 1, 'c'), false},
     };
+    const std::unique_ptr<TableStorage> storage = make_table_storage();
+    const MessageSink quiet = [](MessageKind, std::string_view) {};
     for (const auto& c : cases) {
-        const PreparationReport report = initPruning(c.cacheDir);
+        const PreparationReport report = prepare_table_storage(*storage, c.cacheDir, quiet);
         ASSERT_EQ(report.tables.size(), TABLE_LIST.size());
         for (std::size_t i = 0; i < TABLE_LIST.size(); ++i) {
             const TableEntry& entry = TABLE_LIST[i];
             EXPECT_EQ(report.tables[i].name, entry.name);
             EXPECT_EQ(report.tables[i].source, TableSource::Generated) << entry.name;
             EXPECT_EQ(report.tables[i].saved, c.saved) << entry.name;
-            EXPECT_EQ(table_digest(entry.bytes(tables())), entry.digest) << entry.name;
+            EXPECT_EQ(table_digest(entry.bytes(storage->tables)), entry.digest) << entry.name;
         }
-        EXPECT_EQ(PRUNING_INITED.load(), 1);
+        EXPECT_EQ(report.all_saved(), c.saved);
     }
 }
 
@@ -336,7 +339,6 @@ TEST(TablePreparation, ConcurrentFirstCallersGetTheFinishedTables) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const uint64_t d : lastTableDigest) EXPECT_EQ(d, digest::Slice_Flip_Prun);
-    EXPECT_EQ(PRUNING_INITED.load(), 1);
 }
 
 }  // namespace
