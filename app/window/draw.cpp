@@ -90,8 +90,19 @@ void DrawRectangleRec(Rectangle rec, Color color) {
     kelvaro::window::fill(kelvaro::window::pixels_of(rec), color);
 }
 
+// raylib draws this outline as four GL lines lying on the pixel boundaries
+// x, x + width, y and y + height. Mesa's rasterizer lights the pixel left of
+// a vertical boundary and the one below a horizontal boundary, so the lit
+// pixels are the border of the box from column x - 1 to x + width - 1 and
+// from row y to y + height: one column left of the rectangle and one row
+// below it, (width + 1) by (height + 1) in all. The lines are drawn for any
+// size, also an empty or a negative one.
 void DrawRectangleLines(int posX, int posY, int width, int height, Color color) {
-    const PixelBox outer{posX, posY, posX + width, posY + height};
+    const int left = std::min(posX, posX + width);
+    const int right = std::max(posX, posX + width);
+    const int top = std::min(posY, posY + height);
+    const int bottom = std::max(posY, posY + height);
+    const PixelBox outer{left - 1, top, right, bottom + 1};
     kelvaro::window::fill_border(outer, {outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1},
                                  color);
 }

@@ -59,8 +59,11 @@ extern "C" {
 void InitWindow(int width, int height, const char* title);
 // Closes the window and releases everything InitWindow set up.
 void CloseWindow(void);
+// True between a successful InitWindow and CloseWindow.
+bool IsWindowReady(void);
 // True once the window's close button or the Escape key has been seen.
 bool WindowShouldClose(void);
+// The window's current size, 0 without a window.
 int GetScreenWidth(void);
 int GetScreenHeight(void);
 // Paces EndDrawing to fps frames per second by sleeping; 0 or less: no pacing.
@@ -85,7 +88,8 @@ bool CheckCollisionPointRec(Vector2 point, Rectangle rec);
 // Every draw call blends with the colour's alpha; ClearBackground replaces.
 void ClearBackground(Color color);
 void DrawRectangle(int posX, int posY, int width, int height, Color color);
-// One-pixel outline on the rectangle's own border pixels.
+// One-pixel outline where raylib 5.5 draws it under Mesa: columns posX - 1
+// and posX + width - 1, rows posY and posY + height.
 void DrawRectangleLines(int posX, int posY, int width, int height, Color color);
 void DrawRectangleRec(Rectangle rec, Color color);
 // A border of the given thickness inside the rectangle.

@@ -76,10 +76,19 @@ void shut_down(WindowState& s) {
     s.window.reset();
     if (s.sdl_initialised) SDL_Quit();
     s.sdl_initialised = false;
-    s.width = 0;
-    s.height = 0;
     s.input = {};
     s.last_frame = {};
+}
+
+struct Size {
+    int w = 0;
+    int h = 0;
+};
+
+Size window_size() {
+    Size size;
+    if (state().window) SDL_GetWindowSize(state().window.get(), &size.w, &size.h);
+    return size;
 }
 
 void push(SDL_Event& event) {
@@ -180,8 +189,6 @@ void InitWindow(int width, int height, const char* title) {
         kelvaro::window::shut_down(s);
         return;
     }
-    s.width = width;
-    s.height = height;
     s.input = {};
     kelvaro::window::open_text();
 }
@@ -190,16 +197,22 @@ void CloseWindow(void) {
     kelvaro::window::shut_down(state());
 }
 
+bool IsWindowReady(void) {
+    return static_cast<bool>(state().window);
+}
+
 bool WindowShouldClose(void) {
     const auto& s = state();
     return !s.window || s.input.close_requested;
 }
 
+// The window's current size: a window manager may force another size on
+// the window than the one it was opened with, and SDL follows its changes.
 int GetScreenWidth(void) {
-    return state().width;
+    return kelvaro::window::window_size().w;
 }
 int GetScreenHeight(void) {
-    return state().height;
+    return kelvaro::window::window_size().h;
 }
 
 void SetTargetFPS(int fps) {
@@ -245,8 +258,8 @@ void capture_frames(bool on) {
 const Frame& last_frame() {
     return state().last_frame;
 }
-bool window_ready() {
-    return static_cast<bool>(state().window);
+void force_window_size(int width, int height) {
+    if (state().window) SDL_SetWindowSize(state().window.get(), width, height);
 }
 
 void push_mouse_motion(int x, int y) {

@@ -45,8 +45,6 @@ struct WindowState {
     bool sdl_initialised = false;
     SdlPtr<SDL_Window> window;
     SdlPtr<SDL_Renderer> renderer;
-    int width = 0;
-    int height = 0;
     FrameInput input;
     FramePacer pacer;
     bool capture = false;

@@ -25,8 +25,9 @@ void capture_frames(bool on);
 // The frame most recently presented while capturing; empty before that.
 const Frame& last_frame();
 
-// True between a successful InitWindow and CloseWindow.
-bool window_ready();
+// Resizes the window from outside the app, as a window manager that ignores
+// the fixed size may do.
+void force_window_size(int width, int height);
 
 // Queue input events; EndDrawing reads them like real ones. Buttons use
 // raylib's numbering (MOUSE_BUTTON_LEFT = 0), keys raylib's key codes

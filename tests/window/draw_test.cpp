@@ -74,23 +74,63 @@ TEST_F(DrawTest, EmptyRectanglesDrawNothing) {
                           [] {
                               DrawRectangle(10, 10, 0, 5, RED);
                               DrawRectangle(10, 10, -5, 5, RED);
-                              DrawRectangleLines(10, 10, 5, 0, RED);
                               DrawRectangleRec({10, 10, 0, 0}, RED);
                               DrawRectangleLinesEx({10, 10, 8, 8}, 0.0f, RED);
                           }),
                     RED, [](int, int) { return false; });
 }
 
-TEST_F(DrawTest, RectangleLinesAreTheOwnBorderPixels) {
-    for (const Box b : {Box{200, 100, 48, 48}, Box{10, 10, 1, 1}, Box{10, 10, 2, 2},
-                        Box{10, 10, 1, 6}, Box{10, 10, 7, 3}, Box{300, 220, 50, 50}}) {
+// The pixels raylib 5.5 lights for DrawRectangleLines under Mesa, read from
+// its screenshots: the border of the box from column `left` to `right` and
+// from row `top` to `bottom` (inclusive), one column left of the rectangle
+// and one row below it.
+TEST_F(DrawTest, RectangleLinesLightThePixelsRaylibLightsUnderMesa) {
+    const struct {
+        Box rect;
+        int left;
+        int top;
+        int right;
+        int bottom;
+    } kCases[]{
+        {{200, 100, 48, 48}, 199, 100, 247, 148},  // a sticker
+        {{250, 150, 50, 50}, 249, 150, 299, 200},  // a swatch
+        {{10, 10, 1, 1}, 9, 10, 10, 11},
+        {{30, 10, 2, 2}, 29, 10, 31, 12},
+        {{50, 10, 7, 3}, 49, 10, 56, 13},
+        {{70, 10, 1, 6}, 69, 10, 70, 16},
+        {{90, 10, 5, 0}, 89, 10, 94, 10},  // empty: still a line
+        {{110, 10, 0, 5}, 109, 10, 109, 15},
+        {{130, 10, 0, 0}, 129, 10, 129, 10},
+        {{150, 10, -5, 5}, 144, 10, 149, 15},  // negative: the same as from x - 5
+    };
+    for (const auto& c : kCases) {
+        const Box b = c.rect;
         SCOPED_TRACE(testing::Message() << b.x << "," << b.y << " " << b.w << "x" << b.h);
         expect_coverage(frame(kBackground, [b] { DrawRectangleLines(b.x, b.y, b.w, b.h, BLACK); }),
-                        BLACK, [b](int x, int y) {
-                            return in_box(x, y, b.x, b.y, b.x + b.w, b.y + b.h) &&
-                                   !in_box(x, y, b.x + 1, b.y + 1, b.x + b.w - 1, b.y + b.h - 1);
+                        BLACK, [&c](int x, int y) {
+                            return in_box(x, y, c.left, c.top, c.right + 1, c.bottom + 1) &&
+                                   !in_box(x, y, c.left + 1, c.top + 1, c.right, c.bottom);
                         });
     }
+}
+
+// Two stickers 50 pixels apart keep one background column between their
+// outlines, and an outline drawn after its fill covers the fill's left
+// neighbour column and the row below it, not its own first column.
+TEST_F(DrawTest, StickerOutlinesLeaveOneColumnOfGapAndKeepTheFillInside) {
+    const auto& f = frame(kBackground, [] {
+        for (const int x : {100, 150}) {
+            DrawRectangle(x, 100, 48, 48, RED);
+            DrawRectangleLines(x, 100, 48, 48, BLACK);
+        }
+    });
+    EXPECT_TRUE(same_color(f.at(147, 124), BLACK)) << "right edge of the first";
+    EXPECT_TRUE(same_color(f.at(148, 124), kBackground)) << "the gap";
+    EXPECT_TRUE(same_color(f.at(149, 124), BLACK)) << "left edge of the second";
+    EXPECT_TRUE(same_color(f.at(150, 124), RED)) << "first column of the second's fill";
+    EXPECT_TRUE(same_color(f.at(124, 100), BLACK)) << "top edge";
+    EXPECT_TRUE(same_color(f.at(124, 147), RED)) << "last row of the fill";
+    EXPECT_TRUE(same_color(f.at(124, 148), BLACK)) << "bottom edge, below the fill";
 }
 
 TEST_F(DrawTest, RectangleLinesExIsABorderOfItsThicknessInside) {

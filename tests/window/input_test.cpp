@@ -68,6 +68,32 @@ TEST_F(InputTest, ButtonsAreKeptApart) {
     }
 }
 
+class WindowSizeTest : public WindowTest {};
+
+// A layout that reads the screen height each frame follows a window that was
+// forced to another size: the size is the window's, and so is the frame.
+TEST_F(WindowSizeTest, ScreenSizeFollowsAForcedResize) {
+    EXPECT_EQ(GetScreenWidth(), kWidth);
+    EXPECT_EQ(GetScreenHeight(), kHeight);
+    const struct {
+        int width;
+        int height;
+    } kSizes[]{{400, 200}, {kWidth, kHeight + 60}, {kWidth, kHeight}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        window_testing::force_window_size(size.width, size.height);
+        empty_frame();
+        ASSERT_EQ(GetScreenWidth(), size.width);
+        ASSERT_EQ(GetScreenHeight(), size.height);
+        const auto& f = frame(DARKGRAY, [] {
+            DrawRectangle(10, GetScreenHeight() - 20, 10, 10, RED);
+        });
+        ASSERT_EQ(f.width, size.width);
+        ASSERT_EQ(f.height, size.height);
+        EXPECT_TRUE(same_color(f.at(15, size.height - 15), RED));
+    }
+}
+
 // Each close request ends the loop; a window opened again starts without it.
 TEST(CloseRequestTest, EscapeQuitAndWindowCloseEachEndTheLoop) {
     const struct {
@@ -104,7 +130,7 @@ TEST(WindowLifeTest, NoReachableDisplayDoesNotRunAnInvisibleWindow) {
     testing::internal::CaptureStderr();
     InitWindow(1000, 900, "Kelvaro");
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(window_testing::window_ready());
+    EXPECT_FALSE(IsWindowReady());
     EXPECT_THAT(errors, testing::HasSubstr("Cannot"));
     EXPECT_TRUE(WindowShouldClose());
     CloseWindow();
@@ -118,7 +144,7 @@ TEST(WindowLifeTest, ClosedOrUnopenableWindowEndsTheLoopAndDrawsNothing) {
     testing::internal::CaptureStderr();
     InitWindow(1000, 900, "Kelvaro");
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(window_testing::window_ready());
+    EXPECT_FALSE(IsWindowReady());
     EXPECT_FALSE(errors.empty());
     EXPECT_TRUE(WindowShouldClose());
     // Every operation stays harmless without a window.

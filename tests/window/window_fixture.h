@@ -29,7 +29,7 @@ class WindowTest : public ::testing::Test {
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         InitWindow(kWidth, kHeight, "window test");
-        ASSERT_TRUE(window_testing::window_ready());
+        ASSERT_TRUE(IsWindowReady());
         window_testing::capture_frames(true);
     }
     void TearDown() override {
