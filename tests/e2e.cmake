@@ -6,9 +6,12 @@ find_package(Python3 COMPONENTS Interpreter)
 if(TARGET kelvaro AND X11_FOUND AND Python3_Interpreter_FOUND)
   add_executable(kelvaro_e2e_close_window ${CMAKE_CURRENT_SOURCE_DIR}/e2e/close_window.cpp)
   target_link_libraries(kelvaro_e2e_close_window PRIVATE X11::X11 kelvaro_warnings)
+  add_executable(kelvaro_e2e_draw_texts ${CMAKE_CURRENT_SOURCE_DIR}/e2e/draw_texts.cpp)
+  target_link_libraries(kelvaro_e2e_draw_texts PRIVATE kelvaro_window_backend kelvaro_warnings)
   add_test(NAME window_e2e
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_e2e.py
             --app $<TARGET_FILE:kelvaro>
-            --close-helper $<TARGET_FILE:kelvaro_e2e_close_window>)
+            --close-helper $<TARGET_FILE:kelvaro_e2e_close_window>
+            --text-helper $<TARGET_FILE:kelvaro_e2e_draw_texts>)
   set_tests_properties(window_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 300)
 endif()

@@ -5,12 +5,22 @@ Starts Xvfb on a free display and the real program in a fresh working
 directory, selects colours and paints stickers with xdotool (clicks and
 drags), clicks "Solve Cube", and checks screenshots pixel by pixel: the
 fresh window, painted stickers and gaps, the count colours, the outline of
-the selected swatch, the button and the solution line. The first solve must
-print the twelve cache lookups and the progress lines and leave the twelve
-table files; a second run loads them silently. The program must exit with 0
-on a close request and on Escape.
+every sticker and of exactly the selected swatch, the button and the words
+of the solution line. The first solve must print the twelve cache lookups
+and the progress lines and leave the twelve table files; a second run loads
+them silently, follows a window forced to another size, and ends on Escape.
+The program must exit with 0 on a close request and on Escape, and with 1
+when no display can be reached.
 
-Usage: window_e2e.py --app PATH --close-helper PATH [--screenshot OUT.png]
+The checks hold on both window libraries, raylib 5.5 and the project's SDL2
+stand-in. Where the two may rasterize differently they allow what they name:
+a 1-pixel outline may lie one pixel to either side of the rectangle's own
+border (a GL line on a pixel boundary lights the pixel the GPU's rasterizer
+picks), and text is compared with the same text drawn by the same library
+(the text helper), as fonts differ from library to library.
+
+Usage: window_e2e.py --app PATH --close-helper PATH --text-helper PATH
+                     [--screenshot OUT.png]
 With --screenshot the window with the painted cube and its solution is saved.
 """
 
@@ -58,6 +68,12 @@ TABLES = [
     ("Slice_Flip_Prun", 506880),
 ]
 
+# The texts the solution line must read, in the order the test meets them.
+INVALID_TEXT = "Invalid cube!"
+SOLUTION_TEXT = "U' R' F . "  # the solver's answer for SCRAMBLED
+NO_SOLUTION_TEXT = "No solution!"
+LINE_TEXTS = [INVALID_TEXT, SOLUTION_TEXT, NO_SOLUTION_TEXT]
+
 # A scrambled cube in facelet order U R F D L B, and how the editor shows it:
 # each face letter in the palette colour of that face's centre, editor face i
 # holding facelet face EDITOR_FACE_OF[i].
@@ -85,12 +101,12 @@ def sticker_centre(s):
     return x + 24, y + 24
 
 
-def swatch_corner(k):
-    return 50 + 60 * k, 780
+def swatch_corner(k, height=HEIGHT):
+    return 50 + 60 * k, height - 120
 
 
-def swatch_centre(k):
-    return 75 + 60 * k, 805
+def swatch_centre(k, height=HEIGHT):
+    return 75 + 60 * k, height - 95
 
 
 def expected_sticker_entry(s):
@@ -128,19 +144,138 @@ class Screenshot:
         return [self.at(x, y) for y in range(y0, y1) for x in range(x0, x1)]
 
 
-SOLUTION_BOX = (120, 593, 900, 614)
+# The solution line: the text drawn at (120, 590), below the "Solution:"
+# label, with room for the longest answers.
+SOLUTION_BOX = (110, 588, 990, 616)
+# Columns of background between two words at least (a space is 7 pixels
+# wide in DejaVu Sans and 10 in raylib's font at size 20, the gaps between
+# letters at most 2).
+WORD_GAP = 5
 
 
-def count_box(k):
-    x, y = swatch_corner(k)
-    return x + 17, 795, x + 45, 817
+def count_box(k, height=HEIGHT):
+    x, y = swatch_corner(k, height)
+    return x + 17, y + 15, x + 45, y + 37
+
+
+def edge_found(shot, x, y, w, h, edge):
+    """Whether one edge of the rectangle (x, y, w, h) has a black line: a
+    column (left, right) or row (top, bottom) that is black along the whole
+    edge but its two corner pixels at each end, lying within one pixel of
+    the rectangle's own border column or row."""
+    if edge in ("left", "right"):
+        base = x if edge == "left" else x + w - 1
+        return any(all(shot.at(c, r) == BLACK for r in range(y + 2, y + h - 2))
+                   for c in (base - 1, base, base + 1))
+    base = y if edge == "top" else y + h - 1
+    return any(all(shot.at(c, r) == BLACK for c in range(x + 2, x + w - 2))
+               for r in (base - 1, base, base + 1))
+
+
+EDGES = ("left", "right", "top", "bottom")
+
+
+def outline_edges(shot, x, y, w, h):
+    """The edges of the rectangle that have their outline line."""
+    return [edge for edge in EDGES if edge_found(shot, x, y, w, h, edge)]
+
+
+def stickers_outlined(shot):
+    return [s for s in range(54) if len(outline_edges(shot, *sticker_corner(s), 48, 48)) == 4]
+
+
+def outlined_swatches(shot, height=HEIGHT):
+    """The swatches with all four outline edges, and those with any edge."""
+    edges = [outline_edges(shot, *swatch_corner(k, height), 50, 50) for k in range(6)]
+    return ([k for k in range(6) if len(edges[k]) == 4], [k for k in range(6) if edges[k]])
+
+
+def check_only_swatch_outlined(shot, selected, what, height=HEIGHT):
+    full, touched = outlined_swatches(shot, height)
+    check(full == [selected] and touched == [selected],
+          "%s (outlined: %s, with an outline edge: %s)" % (what, full, touched))
+
+
+def gaps_show_background(shot, allowed):
+    """Between two neighbouring stickers of a face, one pixel of the
+    two-pixel gap shows the background all along their common side, corners
+    aside (which one depends on where the outlines lie), and no gap pixel has
+    a colour other than `allowed`."""
+    ok = True
+    for fx, fy in FACE_CORNERS:
+        for i in (1, 2):
+            for j in range(3):
+                along = range(50 * j + 2, 50 * j + 46)
+                # vertical gap between columns i - 1 and i, row j; then the
+                # horizontal gap between rows i - 1 and i, column j
+                for gap in ([(fx + 50 * i - 2, fy + a) for a in along],
+                            [(fx + 50 * i - 1, fy + a) for a in along]), \
+                           ([(fx + a, fy + 50 * i - 2) for a in along],
+                            [(fx + a, fy + 50 * i - 1) for a in along]):
+                    ok &= any(all(shot.at(*p) == BACKGROUND for p in line) for line in gap)
+                    ok &= all(shot.at(*p) in allowed for line in gap for p in line)
+    return ok
+
+
+def words_of(pixels, width, background):
+    """The words of a line of text: runs of inked columns, split where at
+    least WORD_GAP columns are background. Returns their [start, end)."""
+    height = len(pixels) // width
+    inked = [any(pixels[r * width + c] != background for r in range(height))
+             for c in range(width)]
+    words, start, blank = [], None, 0
+    for c, ink in enumerate(inked + [False] * WORD_GAP):
+        if ink:
+            if start is None:
+                start = c
+            blank = 0
+        elif start is not None:
+            blank += 1
+            if blank == WORD_GAP:
+                words.append((start, c - blank + 1))
+                start = None
+    return words
+
+
+class References:
+    """The texts of LINE_TEXTS as the window library draws them, from one
+    screenshot of the text helper: text i at (120, 590 + 40 i)."""
+
+    def __init__(self, helper, workdir, display):
+        session = Session([helper, *LINE_TEXTS], workdir, display, name="Kelvaro texts")
+        try:
+            _, self.shot = session.screenshot(pause=0.5)
+        finally:
+            session.kill()
+
+    def line(self, text):
+        i = LINE_TEXTS.index(text)
+        x0, y0, x1, y1 = SOLUTION_BOX
+        return self.shot.box(x0, y0 + 40 * i, x1, y1 + 40 * i)
+
+
+def check_line(references, shot, text, what):
+    """The solution line reads `text`: as many words as the text has, drawn
+    exactly as the library draws that text."""
+    x0, y0, x1, y1 = SOLUTION_BOX
+    line = shot.box(*SOLUTION_BOX)
+    expected = references.line(text)
+    words = words_of(line, x1 - x0, BACKGROUND)
+    expected_words = words_of(expected, x1 - x0, BACKGROUND)
+    check(len(expected_words) == len(text.split()),
+          "the text helper draws %r as %d words (%d)"
+          % (text, len(text.split()), len(expected_words)))
+    check(len(words) == len(text.split()) and line == expected,
+          "%s: the solution line reads %r (%d words at %s, expected %s)"
+          % (what, text, len(words), words, expected_words))
 
 
 class Session:
     """The X server and one run of the program in it."""
 
-    def __init__(self, app, close_helper, workdir, display):
+    def __init__(self, command, workdir, display, close_helper=None, name="Kelvaro"):
         self.close_helper = close_helper
+        self.name = name
         self.workdir = workdir
         self.env = dict(os.environ, DISPLAY=display)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -148,7 +283,7 @@ class Session:
         self.stdout_path = workdir / "stdout.txt"
         self.stderr_path = workdir / "stderr.txt"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([app], cwd=workdir, stdout=out, stderr=err,
+            self.proc = subprocess.Popen(command, cwd=workdir, stdout=out, stderr=err,
                                          stdin=subprocess.DEVNULL, env=self.env)
         try:
             self.window = self.find_window()
@@ -162,13 +297,13 @@ class Session:
             if self.proc.poll() is not None:
                 raise RuntimeError("the program exited with %s before its window showed"
                                    % self.proc.returncode)
-            found = subprocess.run([XDOTOOL, "search", "--name", "^Kelvaro$"], env=self.env,
+            found = subprocess.run([XDOTOOL, "search", "--name", "^%s$" % self.name], env=self.env,
                                    capture_output=True, text=True).stdout.split()
             if found:
                 time.sleep(0.3)  # let the first frames be drawn
                 return found[0]
             time.sleep(0.1)
-        raise RuntimeError("no window named Kelvaro appeared")
+        raise RuntimeError("no window named %s appeared" % self.name)
 
     def xdo(self, *args):
         subprocess.run([XDOTOOL, *map(str, args)], env=self.env, check=True)
@@ -196,7 +331,7 @@ class Session:
     def screenshot(self, pause=0.15):
         time.sleep(pause)  # a few frames, so the last input shows
         self.shot_number += 1
-        png = self.workdir / ("shot%02d.png" % self.shot_number)
+        png = self.workdir / ("%s%02d.png" % (self.name.replace(" ", "-"), self.shot_number))
         subprocess.run([IMPORT, "-window", self.window, str(png)], env=self.env, check=True)
         return png, Screenshot(png)
 
@@ -258,20 +393,16 @@ def check_fresh_window(session, shot):
           "background is dark gray")
     unpainted = [s for s in range(54) if shot.at(*sticker_centre(s)) == BACKGROUND]
     check(len(unpainted) == 54, "all 54 stickers are unpainted (%d)" % len(unpainted))
-    outlined = [s for s in range(54)
-                if shot.at(sticker_corner(s)[0], sticker_corner(s)[1] + 24) == BLACK
-                and shot.at(sticker_corner(s)[0] + 24, sticker_corner(s)[1]) == BLACK]
+    outlined = stickers_outlined(shot)
     check(len(outlined) == 54, "all 54 stickers have a black outline (%d)" % len(outlined))
-    check(shot.at(248, 124) == BACKGROUND and shot.at(224, 149) == BACKGROUND,
+    check(gaps_show_background(shot, {BACKGROUND, BLACK}),
           "the gaps between stickers show the background")
     for k in range(6):
         x, y = swatch_corner(k)
         check(shot.at(x + 5, y + 40) == PALETTE[k], "swatch %d has its colour" % k)
         inside = shot.colours_in(*count_box(k))
         check(BLACK in inside and PINK not in inside, "count %d is drawn in black" % k)
-    check(shot.at(50, 805) == BLACK, "the white swatch is outlined")
-    check(all(shot.at(x, 805) != BLACK for x in (110, 170, 230, 290, 350)),
-          "no other swatch is outlined")
+    check_only_swatch_outlined(shot, 0, "the white swatch and no other is outlined")
     check(shot.at(103, 540) == LIGHT_GRAY, "the button face is light gray")
     check(shot.at(100, 525) == BLACK and shot.at(101, 525) == BLACK
           and shot.at(248, 525) == BLACK and shot.at(249, 525) == BLACK,
@@ -280,22 +411,20 @@ def check_fresh_window(session, shot):
     check(shot.colours_in(*SOLUTION_BOX) == {BACKGROUND}, "the solution line is empty")
 
 
-def first_run(session, screenshot_out):
+def first_run(session, references, screenshot_out):
     png, shot = session.screenshot()
     check_fresh_window(session, shot)
 
     # An unpainted cube: "Invalid cube!", without calling the solver.
     session.click((175, 525))
     png, shot = session.screenshot()
-    invalid_line = shot.box(*SOLUTION_BOX)
-    check(GREEN in shot.colours_in(*SOLUTION_BOX), "a solve of the empty net shows a line")
+    check_line(references, shot, INVALID_TEXT, "a solve of the empty net")
     check(not (session.workdir / "cache").exists(), "the invalid cube does not reach the solver")
 
     # Selecting green moves the outline.
     session.click(swatch_centre(4))
     png, shot = session.screenshot()
-    check(shot.at(290, 805) == BLACK and shot.at(50, 805) == WHITE,
-          "the outline moves to the selected green swatch")
+    check_only_swatch_outlined(shot, 4, "the outline moves to the selected green swatch")
 
     # Drag across the top two rows of Left and Up: twelve green stickers.
     for y in (124, 174):
@@ -306,8 +435,8 @@ def first_run(session, screenshot_out):
           "the drag painted every sticker passed over")
     check(all(shot.at(*sticker_centre(s)) == BACKGROUND for s in (6, 7, 8, 15, 16, 17, 18)),
           "stickers not passed over stay unpainted")
-    check(shot.at(248, 124) == BACKGROUND and shot.at(224, 149) == BACKGROUND
-          and shot.at(374, 124) == BACKGROUND, "the gaps stay unpainted")
+    check(gaps_show_background(shot, {BACKGROUND, BLACK}), "the gaps stay unpainted")
+    check(len(stickers_outlined(shot)) == 54, "painted stickers keep their outline")
     inside = shot.colours_in(*count_box(4))
     check(PINK in inside and BLACK not in inside, "the green count of 12 is drawn in pink")
 
@@ -321,9 +450,11 @@ def first_run(session, screenshot_out):
     for k in range(6):
         inside = shot.colours_in(*count_box(k))
         check(BLACK in inside and PINK not in inside, "count %d of 9 is drawn in black" % k)
-    check(shot.at(350, 805) == BLACK, "the last selected swatch is outlined")
+    check_only_swatch_outlined(shot, 5, "the last selected swatch is outlined")
+    check(len(stickers_outlined(shot)) == 54, "every painted sticker has its outline")
 
     # The first solve prepares the tables; the window is frozen meanwhile.
+    invalid_line = shot.box(*SOLUTION_BOX)
     session.click((175, 525))
     deadline = time.monotonic() + 240
     solved = False
@@ -334,6 +465,8 @@ def first_run(session, screenshot_out):
             solved = True
             break
     check(solved, "a solution line replaces \"Invalid cube!\" after the solve")
+    if solved:
+        check_line(references, shot, SOLUTION_TEXT, "the solve")
     if solved and screenshot_out:
         shutil.copyfile(png, screenshot_out)
         print("saved %s" % screenshot_out)
@@ -355,7 +488,7 @@ def first_run(session, screenshot_out):
     check(session.wait_exit() == 0, "a close request ends the program with 0")
 
 
-def second_run(session):
+def second_run(session, references):
     cache = session.workdir / "cache"
     stamps = {p.name: p.stat().st_mtime_ns for p in cache.iterdir()}
     # Paint everything white: the solver is called, reads the tables and
@@ -365,7 +498,7 @@ def second_run(session):
         session.drag([(x, y) for x in range(190, 760, 12)])
     session.click((175, 525))
     png, shot = session.screenshot(pause=1.0)
-    check(GREEN in shot.colours_in(*SOLUTION_BOX), "the all-white cube gets an answer")
+    check_line(references, shot, NO_SOLUTION_TEXT, "the all-white cube")
     inside = shot.colours_in(*count_box(0))
     check(PINK in inside, "the white count of 54 is drawn in pink")
     check(session.stderr_path.read_text() == "", "the second run finds every table in the cache")
@@ -373,15 +506,52 @@ def second_run(session):
     check({p.name: p.stat().st_mtime_ns for p in cache.iterdir()} == stamps,
           "no table file is rewritten")
 
+    # A window manager that ignores the fixed size may resize the window:
+    # the palette follows the bottom edge, and so do its hit tests.
+    height = 800
+    session.xdo("windowsize", session.window, WIDTH, height)
+    png, shot = session.screenshot(pause=0.5)
+    check((shot.width, shot.height) == (WIDTH, height),
+          "the window was forced to %dx%d (%dx%d)" % (WIDTH, height, shot.width, shot.height))
+    check(all(shot.at(swatch_corner(k, height)[0] + 5, swatch_corner(k, height)[1] + 40)
+              == PALETTE[k] for k in range(6)), "the swatches stand 120 pixels above the bottom")
+    check(PINK in shot.colours_in(*count_box(0, height)), "and their counts with them")
+    check_only_swatch_outlined(shot, 0, "the white swatch is outlined there", height)
+    check(len(stickers_outlined(shot)) == 54, "the net stays where it was")
+    session.click(swatch_centre(4, height))
+    png, shot = session.screenshot()
+    check_only_swatch_outlined(shot, 4, "a click on the moved green swatch selects it", height)
+
     session.xdo("mousemove", "--window", session.window, 500, 700, "sleep", "0.05",
                 "key", "Escape")
     check(session.wait_exit() == 0, "Escape ends the program with 0")
+
+
+def no_display_run(app, workdir):
+    """Without a reachable display the program says so and exits with 1."""
+    taken = {p.name for p in Path("/tmp/.X11-unix").glob("X*")}
+    number = next(n for n in range(4099, 5000) if "X%d" % n not in taken)
+    env = dict(os.environ, DISPLAY=":%d" % number)
+    env.pop("WAYLAND_DISPLAY", None)
+    workdir.mkdir()
+    try:
+        result = subprocess.run([app], cwd=workdir, env=env, capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=30)
+    except subprocess.TimeoutExpired:
+        check(False, "without a display the program ends by itself")
+        return
+    check(result.returncode == 1, "without a display the program exits with 1 (%s)"
+          % result.returncode)
+    check("no window could be opened" in result.stderr,
+          "and says on standard error that no window could be opened (%r)" % result.stderr[-200:])
+    check(not (workdir / "cache").exists(), "and leaves no cache behind")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--close-helper", required=True)
+    parser.add_argument("--text-helper", required=True)
     parser.add_argument("--screenshot")
     args = parser.parse_args()
     # A test runner's timeout ends the run with SIGTERM: clean up all the same.
@@ -389,17 +559,23 @@ def main():
     screenshot_out = Path(args.screenshot).resolve() if args.screenshot else None
     app = str(Path(args.app).resolve())
     close_helper = str(Path(args.close_helper).resolve())
+    text_helper = str(Path(args.text_helper).resolve())
 
     xvfb, display = start_xvfb()
     workdir = Path(tempfile.mkdtemp(prefix="kelvaro-e2e-"))
     session = None
     try:
         print("display %s, working directory %s" % (display, workdir), flush=True)
-        session = Session(app, close_helper, workdir, display)
-        first_run(session, screenshot_out)
+        (workdir / "texts").mkdir()
+        references = References(text_helper, workdir / "texts", display)
+        session = Session([app], workdir, display, close_helper)
+        first_run(session, references, screenshot_out)
         session.kill()
-        session = Session(app, close_helper, workdir, display)
-        second_run(session)
+        session = Session([app], workdir, display, close_helper)
+        second_run(session, references)
+        session.kill()
+        session = None
+        no_display_run(app, workdir / "no-display")
     except Exception as error:  # report and clean up; the run has failed
         check(False, "unexpected error: %s" % error)
     finally:
