@@ -16,6 +16,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   # real-window tests
   xvfb xdotool imagemagick x11-utils libx11-dev python3
+  # the test stage on a real raylib 5.5: GLFW and GL are loaded at run time
+  libgl1 libglx-mesa0 libgl1-mesa-dri libx11-xcb1 libxcursor1 libxrandr2 libxinerama1
+  libxi6 libxext6 libxrender1
 )
 
 missing=()
