@@ -85,9 +85,8 @@ TEST_F(WindowSizeTest, ScreenSizeFollowsAForcedResize) {
         empty_frame();
         ASSERT_EQ(GetScreenWidth(), size.width);
         ASSERT_EQ(GetScreenHeight(), size.height);
-        const auto& f = frame(DARKGRAY, [] {
-            DrawRectangle(10, GetScreenHeight() - 20, 10, 10, RED);
-        });
+        const auto& f =
+            frame(DARKGRAY, [] { DrawRectangle(10, GetScreenHeight() - 20, 10, 10, RED); });
         ASSERT_EQ(f.width, size.width);
         ASSERT_EQ(f.height, size.height);
         EXPECT_TRUE(same_color(f.at(15, size.height - 15), RED));
