@@ -24,7 +24,8 @@ constexpr std::string_view kDescription =
     "Then prints to standard error one line per table (name, bytes, loaded or\n"
     "generated, milliseconds) and the total.\n"
     "\n"
-    "Exit status: 0, or 2 on a usage error.";
+    "Exit status: 0 when every table was loaded or saved, 1 when some table\n"
+    "could not be saved (they are named on standard error), 2 on a usage error.";
 
 constexpr std::array kOptions{
     text_option("cache", "DIR", "cache directory of the tables", "cache"),
@@ -65,8 +66,20 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
         total += table.bytes;
     }
     io.err << format_line("total", total, "", report.milliseconds);
+
+    // The command is run to fill the cache: a table left unsaved is a failure.
+    std::string unsaved;
+    std::size_t unsavedCount = 0;
+    for (const TableReport& table : report.tables) {
+        if (table.source == TableSource::Loaded || table.saved) continue;
+        unsaved += unsavedCount++ == 0 ? "" : ", ";
+        unsaved += table.name;
+    }
+    if (unsavedCount > 0)
+        io.err << "error: " << unsavedCount << (unsavedCount == 1 ? " table" : " tables")
+               << " could not be saved in " << quoted(dir) << ": " << unsaved << '\n';
     io.err.flush();
-    return EXIT_OK;
+    return unsavedCount == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace kelvaro::cli

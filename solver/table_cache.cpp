@@ -115,8 +115,14 @@ uint64_t table_digest(std::span<const std::byte> bytes) {
 }
 
 bool read_from_file(std::span<std::byte> storage, const std::string& path) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file can hold a table. Anything else (a FIFO, a device,
+    // a directory) is not opened in a way that could block or act on it: it
+    // is checked before the open, and the open itself does not wait.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) return false;
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::span<std::byte> rest = storage;
     while (!rest.empty()) {
         const ssize_t n = ::read(file.get(), rest.data(), rest.size());

@@ -204,6 +204,23 @@ TEST_F(BadInput, MalformedCommandLinesAreUsageErrors) {
         {{"bench", "--bogus"}, "--bogus"},
         {{"random", "-x", "3"}, "-x"},
         {{"frobnicate"}, "frobnicate"},
+        // A number out of range names the range; a forgotten value does not
+        // take the next option as a value; empty texts and values of flags
+        // are refused.
+        {solve_args({"--max-length", "2147483648", cube}), "from -2147483648 to 2147483647"},
+        {{"random", "-1"}, "N needs a whole number from 0 to 1099511627776"},
+        {{"random", "1099511627777"}, "from 0 to 1099511627776"},
+        {{"random", "+-1"}, "from 0 to 1099511627776"},
+        {{"bench", "--count", "10000001"}, "from 1 to 10000000"},
+        {{"bench", "--time-limit", "x"}, "--time-limit"},
+        {{"solve", "--cache", "--no-separator", cube}, "needs a value, not \"--no-separator\""},
+        {{"solve", "--cache", "", cube}, "not empty"},
+        {{"tables", "--cache="}, "not empty"},
+        {{"scramble", "--from", "--", "R"}, "--from"},
+        {{"--help=1"}, "\"--help\" takes no value"},
+        {{"solve", "--help=1"}, "\"--help\" takes no value"},
+        {{"random", "--version=2"}, "\"--version\" takes no value"},
+        {{"help", "frobnicate"}, "frobnicate"},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -236,6 +253,8 @@ TEST_F(BadInput, ExtremeAcceptedLimitsBehave) {
         {solve_args({"--time-limit", "-2147483648", cube}), 0, "U' . \n"},
         {solve_args({"--time-limit", "-2147483648", solved}), 1, "No solution!\n"},
         {solve_args({"--max-length", "+1", cube}), 0, "U' . \n"},
+        {solve_args({"--time-limit", "+6767", cube}), 0, "U' . \n"},
+        {{"random", "+1", "--seed", "+1"}, 0, "UFFDUUUFFDBRFRRFRFBLLLFRBFUDULUDUDBDLLRRLBLLRUDBBBDRDB\n"},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -156,6 +156,96 @@ TEST_F(SolveCommandTest, ThreadsGiveTheSameAnswersInInputOrder) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4);  // every random cube solved
 }
 
+TEST_F(SolveCommandTest, JsonGivesOneObjectPerInput) {
+    const std::string bad = std::string(SOLVED.substr(3)) + "\"\x01\xFF";
+    const CliRun r = cli(solve_args({"--json"}), " " + std::string(U_TURNED) + "\n" + bad + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(error_lines(r.err), "");  // the reasons are in the objects
+    std::istringstream lines(r.out);
+    std::string solved, unsolved, extra;
+    std::getline(lines, solved);
+    std::getline(lines, unsolved);
+    EXPECT_FALSE(std::getline(lines, extra));
+    // The time is the one field that varies: compare around it.
+    const auto without_time = [](const std::string& line) {
+        const std::size_t at = line.find(",\"microseconds\":");
+        EXPECT_NE(at, std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with("}")) << line;
+        const std::string digits = line.substr(at + 16, line.size() - at - 17);
+        EXPECT_FALSE(digits.empty()) << line;
+        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << line;
+        return line.substr(0, at);
+    };
+    EXPECT_EQ(without_time(solved), "{\"input\":\" " + std::string(U_TURNED) +
+                                        "\",\"solution\":\"U' . \",\"length\":1,"
+                                        "\"phase1_length\":1,\"solved\":true,\"reason\":null");
+    EXPECT_TRUE(without_time(unsolved)
+                    .starts_with("{\"input\":\"" + std::string(SOLVED.substr(3)) +
+                                 "\\\"\\u0001\\u00FF\",\"solution\":null,\"length\":0,"
+                                 "\"phase1_length\":0,\"solved\":false,\"reason\":\"character "
+                                 "'\\\"' at position 52 (facelet B7) is not a face letter"))
+        << unsolved;
+}
+
+TEST_F(SolveCommandTest, ColorsAreReadThroughTheCentres) {
+    std::string palette(D_PRIME_L2), digits(D_PRIME_L2);
+    for (char& c : palette) c = "WRGYOB"[std::string_view("URFDLB").find(c)];
+    for (char& c : digits) c = "012345"[std::string_view("URFDLB").find(c)];
+    std::string twoCentres = palette;
+    twoCentres[13] = twoCentres[4];
+    const CliRun r = cli(solve_args({"--colors", palette, digits, twoCentres, std::string(SOLVED)}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "L2 . D \nL2 . D \nNo solution!\nR L U2 R L' . B2 U2 R2 F2 L2 D2 L2 F2 \n");
+    EXPECT_EQ(error_lines(r.err),
+              "error: input 3: the centres must carry six distinct symbols; those of faces U and "
+              "R both carry 'W'\n");
+}
+
+// The time limit counts whole seconds and gives up once more than the limit
+// has passed: with 0, a cube whose search uses up phase-one levels before its
+// answer (the solved cube) is still solved within the first second. One of
+// three tries is enough, so a slow machine cannot fail this.
+TEST_F(SolveCommandTest, ATimeLimitOfZeroStillSolvesWithinTheFirstSecond) {
+    std::string outputs;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const CliRun r = cli(solve_args({"--time-limit", "0", std::string(SOLVED)}));
+        if (r.status == 0) {
+            EXPECT_EQ(r.out, "R L U2 R L' . B2 U2 R2 F2 L2 D2 L2 F2 \n");
+            return;
+        }
+        outputs += r.out + r.err;
+    }
+    ADD_FAILURE() << "three tries gave up: " << outputs;
+}
+
+TEST(CommandLineTest, VersionAndHelpForEveryCommand) {
+    const CliRun version = cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("kelvaro-cli ")) << version.out;
+    for (const char* command : {"scramble", "invert", "solve", "pattern", "random", "tables",
+                                "bench"}) {
+        EXPECT_EQ(cli({command, "--version"}).out, version.out) << command;
+        const CliRun help = cli({"help", command});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out, cli({command, "--help"}).out) << command;
+        EXPECT_TRUE(help.out.starts_with("Usage: kelvaro-cli " + std::string(command)))
+            << help.out;
+        // Every option with a value states its range or default.
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("  --") || line.find(' ', 4) == std::string::npos) continue;
+            const std::string option = line.substr(2, line.find(' ', 4) - 2);
+            const bool has_value = line.size() > 4 + option.size() &&
+                                   line[2 + option.size()] == ' ' &&
+                                   std::isupper(static_cast<unsigned char>(line[3 + option.size()]));
+            if (has_value) {
+                EXPECT_TRUE(line.ends_with(")")) << command << ": " << line;
+            }
+        }
+    }
+    EXPECT_EQ(cli({"help"}).out, cli({"--help"}).out);
+}
+
 TEST(PatternCommandTest, PrintsTheCubeBetweenStartAndGoal) {
     const CliRun r = cli({"pattern", "UUUUUUFFFUBBRRRRRRRRRFFDFFDDDBDDBDDBFFDLLLLLLLLLUBBUBB",
                           "UUUUUULLLURRURRURRFFFFFFFFFRRRDDDDDDLLDLLDLLDBBBBBBBBB"});
@@ -163,6 +253,47 @@ TEST(PatternCommandTest, PrintsTheCubeBetweenStartAndGoal) {
     EXPECT_EQ(r.out, "RUURUUFFFRBBRRRRRRDDDFFDFFDLLBDDBDDBFFLLLULLULLUUBBUBB\n");
     EXPECT_EQ(cli({"pattern", std::string(SOLVED)}).status, 2);
     EXPECT_EQ(cli({"pattern", std::string(SOLVED), "UUU"}).status, 1);
+}
+
+// Both texts are checked as solve checks them; a text that is no cube gets
+// no invented answer.
+TEST(PatternCommandTest, RefusesTextsThatAreNoCube) {
+    const std::string solved(SOLVED);
+    std::string lower = solved, tenU = solved;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    tenU[9] = 'U';
+    const struct {
+        std::string start, goal, error;
+    } cases[] = {
+        {lower, solved,
+         "error: START: character 'u' at position 1 (facelet U1) is not a face letter (U, R, F, D, "
+         "L or B)\n"},
+        {solved, std::string(54, 'X'),
+         "error: GOAL: character 'X' at position 1 (facelet U1) is not a face letter (U, R, F, D, "
+         "L or B)\n"},
+        {tenU, solved,
+         "error: START: each face letter must appear 9 times, but U 10 times, R 8 times\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli({"pattern", c.start, c.goal});
+        EXPECT_EQ(r.status, 1) << c.error;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.error);
+    }
+}
+
+TEST(PatternCommandTest, ReadsOnePairPerLine) {
+    const std::string start = "UUUUUUFFFUBBRRRRRRRRRFFDFFDDDBDDBDDBFFDLLLLLLLLLUBBUBB";
+    const std::string goal = "UUUUUULLLURRURRURRFFFFFFFFFRRRDDDDDDLLDLLDLLDBBBBBBBBB";
+    const CliRun r = cli({"pattern"}, start + " " + goal + "\r\n" + start + "\n\t" +
+                                          std::string(SOLVED) + "  " + std::string(SOLVED) + "\n" +
+                                          start + " " + goal.substr(1) + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "RUURUUFFFRBBRRRRRRDDDFFDFFDLLBDDBDDBFFLLLULLULLUUBBUBB\n\n" +
+                         std::string(SOLVED) + "\n\n");
+    EXPECT_EQ(r.err,
+              "error: line 2: expected two facelet strings START and GOAL, found 1 words\n"
+              "error: line 4: GOAL: the facelet string has 53 characters; it needs 54\n");
 }
 
 TEST(RandomCommandTest, SeedNamesTheSameCubes) {

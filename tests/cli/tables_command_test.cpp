@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -276,7 +277,12 @@ TEST(TablesCommand, UnusableCacheDirectories) {
     };
     for (const auto& c : cases) {
         const test::ProcessResult run = test::run_cli({"tables", "--cache", c.dir});
-        ASSERT_EQ(run.exit_code, 0) << c.label;
+        // Nothing could be saved: a failure, with every table named.
+        ASSERT_EQ(run.exit_code, 1) << c.label;
+        EXPECT_NE(run.err.find("error: 12 tables could not be saved in "), std::string::npos)
+            << run.err;
+        for (const TableEntry& e : TABLE_LIST)
+            EXPECT_NE(run.err.find(std::string(e.name)), std::string::npos) << e.name;
         EXPECT_EQ(run.out, "") << c.label;
         std::string expected;
         for (const TableEntry& e : TABLE_LIST) {
@@ -298,6 +304,37 @@ TEST(TablesCommand, UnusableCacheDirectories) {
     EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"long", "plain-file"}));
     EXPECT_TRUE(fs::is_empty(tooLong));  // made by the first save, then refused
     EXPECT_EQ(read_file(fileInTheWay).size(), 10U);
+}
+
+// Only a regular file can hold a table. A FIFO in the place of one would
+// block a reader for ever, a directory is no table: both are damaged files,
+// the FIFO is replaced, and the directory, which cannot be, makes the run a
+// failure that names it.
+TEST(TablesCommand, OnlyARegularFileHoldsATable) {
+    const test::TempDir tmp;
+    const fs::path dir = tmp.path() / "cache";
+    fill_with_correct_files(dir);
+    const TableEntry& fifoEntry = TABLE_LIST[0];
+    const TableEntry& dirEntry = TABLE_LIST[1];
+    fs::remove(dir / fifoEntry.name);
+    ASSERT_EQ(::mkfifo((dir / fifoEntry.name).c_str(), 0666), 0);
+    fs::remove(dir / dirEntry.name);
+    fs::create_directory(dir / dirEntry.name);
+
+    test::ProcessOptions options;
+    options.timeout = std::chrono::seconds(60);
+    const test::ProcessResult run = test::run_cli({"tables", "--cache", dir.string()}, options);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    const std::string messages = cache_messages(run.err);
+    EXPECT_NE(messages.find(damaged(dir.string(), fifoEntry.name)), std::string::npos) << messages;
+    EXPECT_NE(messages.find(damaged(dir.string(), dirEntry.name)), std::string::npos) << messages;
+    EXPECT_TRUE(fs::is_regular_file(dir / fifoEntry.name));
+    EXPECT_TRUE(holds_correct_table(dir / fifoEntry.name, fifoEntry));
+    EXPECT_TRUE(fs::is_directory(dir / dirEntry.name));
+    EXPECT_TRUE(run.err.ends_with("error: 1 table could not be saved in \"" + dir.string() +
+                                  "\": " + std::string(dirEntry.name) + "\n"))
+        << run.err;
 }
 
 TEST(TablesCommand, DirectoryTextOf499CharactersIsUsed) {
