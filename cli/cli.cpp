@@ -56,11 +56,17 @@ std::span<const Command> commands() {
 }
 
 std::string version_line() {
-    return "kelvaro-cli " KELVARO_VERSION;
+    std::string line = "kelvaro-cli ";
+    line += version();
+    return line;
 }
 
 MessageSink error_stream_sink(CommandIO io) {
     return [&err = io.err](MessageKind, std::string_view text) { err << text << std::flush; };
+}
+
+MessageSink quiet_sink() {
+    return [](MessageKind, std::string_view) {};
 }
 
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {

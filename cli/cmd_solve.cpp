@@ -47,11 +47,12 @@ constexpr std::array kSolveOptions{
     integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "the number of cores"),
     flag_option("colors", "read the stickers as any six symbols, named by the centres"),
     flag_option("json", "print one JSON object per input"),
+    flag_option("quiet", "leave out the messages of the table cache"),
 };
 
 constexpr std::string_view kUsage =
     "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
-    "[--colors] [--json] [FACELETS ...]";
+    "[--colors] [--json] [--quiet] [FACELETS ...]";
 constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
@@ -63,6 +64,9 @@ constexpr std::string_view kDescription =
     "(null when there is none), its length and phase-one length in moves, whether\n"
     "it was solved, the reason when it was not (null otherwise) and the search time\n"
     "in microseconds; no error lines are printed then.\n"
+    "\n"
+    "The messages of the table cache (and the progress lines of a table's\n"
+    "generation) go to standard error; --quiet leaves them out.\n"
     "\n"
     "A progress bar is drawn on standard error when it is a terminal and the run\n"
     "lasts more than a second.\n"
@@ -104,7 +108,7 @@ struct Result {
     std::string reason;
     int32_t length = 0;
     int32_t phase1Length = 0;
-    int64_t microseconds = 0;
+    uint64_t microseconds = 0;
 };
 
 Result solve_input(const Input& given, const SolveSettings& settings) {
@@ -120,17 +124,17 @@ Result solve_input(const Input& given, const SolveSettings& settings) {
     }
     std::string converted;
     if (settings.colors) {
-        std::optional<std::string> facelets = stickers_to_facelets(input, result.reason);
-        if (!facelets) return result;
-        converted = std::move(*facelets);
+        TextResult facelets = facelets_from_colors(input);
+        if (!facelets.ok()) {
+            result.reason = std::move(facelets.error);
+            return result;
+        }
+        converted = std::move(*facelets.text);
         input = converted;
     }
-    const auto start = std::chrono::steady_clock::now();
     const SolveOutcome outcome = solve_cube(input, settings.maxLength, settings.timeLimit,
                                             settings.markPhases, settings.cache);
-    result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - start)
-                              .count();
+    result.microseconds = outcome.microseconds;
     if (outcome.solved()) {
         result.solution = outcome.text;
         result.length = outcome.length;
@@ -305,7 +309,7 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
     settings.colors = parsed.has("colors");
     settings.json = parsed.has("json");
     settings.tables.cache_dir = settings.cache;
-    settings.tables.sink = error_stream_sink(io);
+    settings.tables.sink = parsed.has("quiet") ? quiet_sink() : error_stream_sink(io);
 
     bool allSolved = false;
     if (!parsed.positional.empty()) {

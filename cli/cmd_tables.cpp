@@ -68,18 +68,19 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
     io.err << format_line("total", total, "", report.milliseconds);
 
     // The command is run to fill the cache: a table left unsaved is a failure.
-    std::string unsaved;
-    std::size_t unsavedCount = 0;
-    for (const TableReport& table : report.tables) {
-        if (table.source == TableSource::Loaded || table.saved) continue;
-        unsaved += unsavedCount++ == 0 ? "" : ", ";
-        unsaved += table.name;
-    }
-    if (unsavedCount > 0)
-        io.err << "error: " << unsavedCount << (unsavedCount == 1 ? " table" : " tables")
+    if (!report.all_saved()) {
+        std::string unsaved;
+        std::size_t count = 0;
+        for (const TableReport& table : report.tables) {
+            if (table.source == TableSource::Loaded || table.saved) continue;
+            unsaved += count++ == 0 ? "" : ", ";
+            unsaved += table.name;
+        }
+        io.err << "error: " << count << (count == 1 ? " table" : " tables")
                << " could not be saved in " << quoted(dir) << ": " << unsaved << '\n';
+    }
     io.err.flush();
-    return unsavedCount == 0 ? EXIT_OK : EXIT_FAILED;
+    return report.all_saved() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace kelvaro::cli

@@ -53,13 +53,11 @@ int run_cli(std::span<const std::string_view> args, CommandIO io);
 // output holds only the command's answers.
 [[nodiscard]] MessageSink error_stream_sink(CommandIO io);
 
+// A sink that drops every message of the table preparation (--quiet).
+[[nodiscard]] MessageSink quiet_sink();
+
 // Prints "error: MESSAGE" and a pointer to the command's help; returns EXIT_USAGE.
 int usage_error(CommandIO io, std::string_view command, std::string_view message);
-
-// The facelet string of a sticker text of any six symbols (see
-// facelets_from_colors), or nothing with `error` set.
-[[nodiscard]] std::optional<std::string> stickers_to_facelets(std::string_view stickers,
-                                                              std::string& error);
 
 // Parses `args` for `command`. Prints the help text (usage line, summary and
 // options) for --help or the version line for --version and returns

@@ -55,10 +55,4 @@ int answer_each_line(CommandIO io, std::size_t max_line, int failed,
     return status;
 }
 
-std::optional<std::string> stickers_to_facelets(std::string_view stickers, std::string& error) {
-    TextResult result = facelets_from_colors(stickers);
-    if (!result.ok()) error = std::move(result.error);
-    return std::move(result.text);
-}
-
 }  // namespace kelvaro::cli

@@ -218,6 +218,19 @@ TEST_F(SolveCommandTest, ATimeLimitOfZeroStillSolvesWithinTheFirstSecond) {
     ADD_FAILURE() << "three tries gave up: " << outputs;
 }
 
+// On an empty cache the tables are generated with twelve "not found"
+// messages and the progress lines; --quiet leaves all of them out, and the
+// answers stay alone on standard output in any case.
+TEST(SolveQuietTest, DropsTheCacheMessages) {
+    const kelvaro::test::TempDir dir;
+    const std::string cache = (dir.path() / "cache").string();
+    const CliRun r = cli({"solve", "--quiet", "--cache", cache, std::string(U_TURNED), "X"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "U' . \nNo solution!\n");
+    EXPECT_EQ(r.err, "error: input 2: the facelet string has 1 characters; it needs 54\n");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(cache) / "twistMove"));
+}
+
 TEST(CommandLineTest, VersionAndHelpForEveryCommand) {
     const CliRun version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
