@@ -20,10 +20,17 @@
 #include <string_view>
 #include <vector>
 
+// Marks the functions that the shared library exports.
+#if defined(__GNUC__)
+#define KELVARO_API __attribute__((visibility("default")))
+#else
+#define KELVARO_API
+#endif
+
 namespace kelvaro {
 
 // The library's version, "MAJOR.MINOR.PATCH".
-[[nodiscard]] std::string_view version();
+[[nodiscard]] KELVARO_API std::string_view version();
 
 inline constexpr std::string_view SOLVED_CUBE =
     "UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB";
@@ -46,7 +53,7 @@ using MessageSink = std::function<void(MessageKind, std::string_view)>;
 
 // The default sink: notices to standard error, progress lines to standard
 // output, each written and flushed as it comes.
-void standard_streams_sink(MessageKind kind, std::string_view text);
+KELVARO_API void standard_streams_sink(MessageKind kind, std::string_view text);
 
 // ---- Tables ----
 
@@ -67,7 +74,8 @@ struct TableReport {
 struct PreparationReport {
     std::vector<TableReport> tables;  // in preparation order; empty when already prepared
     double milliseconds = 0;
-    [[nodiscard]] bool all_saved() const;  // every generated table was written to the cache
+    [[nodiscard]] KELVARO_API bool all_saved()
+        const;  // every generated table was written to the cache
 };
 
 struct PrepareOptions {
@@ -83,7 +91,7 @@ struct PrepareOptions {
 // reports on each table; later calls return an empty report at once,
 // except that the first call with `accelerate` also prepares the
 // acceleration tables (with the cache directory it names).
-[[nodiscard]] PreparationReport prepare(const PrepareOptions& options = {});
+[[nodiscard]] KELVARO_API PreparationReport prepare(const PrepareOptions& options = {});
 
 // ---- Solving ----
 
@@ -141,19 +149,19 @@ struct SolveOptions {
 // Solves one cube. Prepares the tables from DEFAULT_CACHE_DIR with the
 // default sink when nothing prepared them yet. The same input and options
 // always give the same text.
-[[nodiscard]] SolveOutcome solve(std::string_view facelets, const SolveOptions& options = {});
+[[nodiscard]] KELVARO_API SolveOutcome solve(std::string_view facelets,
+                                             const SolveOptions& options = {});
 
 // Solves each cube, results in input order, on `threads` threads (0: one per
 // usable processor; options.threads is not used): whole cubes per thread
 // while there are more cubes than threads, the last ones split. Every result
 // is exactly what solve() gives for it.
-[[nodiscard]] std::vector<SolveOutcome> solve_many(std::span<const std::string> facelets,
-                                                   const SolveOptions& options = {},
-                                                   unsigned threads = 0);
+[[nodiscard]] KELVARO_API std::vector<SolveOutcome> solve_many(
+    std::span<const std::string> facelets, const SolveOptions& options = {}, unsigned threads = 0);
 
 // The first reason why `facelets` describes no possible cube, in words (the
 // text a failed solve gives), or nothing when it describes one.
-[[nodiscard]] std::optional<std::string> rejection_reason(std::string_view facelets);
+[[nodiscard]] KELVARO_API std::optional<std::string> rejection_reason(std::string_view facelets);
 
 // ---- Cubes and moves ----
 
@@ -172,21 +180,22 @@ struct TextResult {
 
 // The facelet string of `from` after `moves`; error `unknown move "X"`, or
 // the rejection reason of `from` when it is no possible cube.
-[[nodiscard]] TextResult scramble(std::string_view moves, std::string_view from = SOLVED_CUBE);
+[[nodiscard]] KELVARO_API TextResult scramble(std::string_view moves,
+                                              std::string_view from = SOLVED_CUBE);
 
 // The inverse sequence of `moves`, in the same notation, separated by spaces.
-[[nodiscard]] TextResult invert_moves(std::string_view moves);
+[[nodiscard]] KELVARO_API TextResult invert_moves(std::string_view moves);
 
 // The facelet string whose solution turns `start` into `goal`; both must be
 // possible cubes (error "START: REASON" or "GOAL: REASON").
-[[nodiscard]] TextResult pattern(std::string_view start, std::string_view goal);
+[[nodiscard]] KELVARO_API TextResult pattern(std::string_view start, std::string_view goal);
 
 // A facelet string from any six distinct sticker symbols: each sticker is
 // read as the face whose centre carries its symbol.
-[[nodiscard]] TextResult facelets_from_colors(std::string_view stickers);
+[[nodiscard]] KELVARO_API TextResult facelets_from_colors(std::string_view stickers);
 
 // `count` uniformly random reachable cubes, the same for a seed on every
 // platform (those of `kelvaro-cli random COUNT --seed SEED`).
-[[nodiscard]] std::vector<std::string> random_cubes(std::size_t count, uint64_t seed);
+[[nodiscard]] KELVARO_API std::vector<std::string> random_cubes(std::size_t count, uint64_t seed);
 
 }  // namespace kelvaro

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Installs a build into a temporary prefix and builds and runs the library
+examples of README.md against it, exactly as written there: the C++ program
+with the README's CMakeLists.txt (against the shared and the static library)
+and with its pkg-config command line, each printing what the README shows.
+Also checks what was installed: the public headers and nothing else of the
+sources, the libraries with their SONAME, the CMake and pkg-config files."""
+
+import argparse
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message, file=sys.stderr)
+
+
+def run(args, **kwargs):
+    result = subprocess.run(args, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(map(str, args))} failed ({result.returncode}):\n"
+                 f"{result.stdout}{result.stderr}")
+    return result
+
+
+def blocks(readme, heading):
+    """The fenced blocks of the section under `heading`, as (language, text)."""
+    section = readme.split("\n" + heading + "\n", 1)[1]
+    section = re.split(r"\n#{1,3} ", section, maxsplit=1)[0]
+    return re.findall(r"```(\w+)\n(.*?)```", section, re.S)
+
+
+def first(found, language):
+    return next(text for lang, text in found if lang == language)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--cache", required=True, help="a cache directory of the tables")
+    parser.add_argument("--work", required=True)
+    a = parser.parse_args()
+
+    work = pathlib.Path(a.work)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    prefix = work / "prefix"
+    for component in ("library", "development"):
+        run(["cmake", "--install", a.build, "--prefix", prefix, "--component", component])
+
+    # What was installed.
+    source_headers = sorted(p.name for p in (pathlib.Path(a.source) / "include/kelvaro").glob("*.h"))
+    installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if not p.is_dir())
+    check([p for p in installed if p.startswith("include/")] ==
+          ["include/kelvaro/" + h for h in source_headers], f"headers: {installed}")
+    for name in ("lib/libkelvaro.a", "lib/libkelvaro.so", "lib/pkgconfig/kelvaro.pc",
+                 "lib/cmake/kelvaro/kelvaroConfig.cmake",
+                 "lib/cmake/kelvaro/kelvaroConfigVersion.cmake"):
+        check(name in installed, f"{name} installed")
+    soname = run(["readelf", "-d", prefix / "lib/libkelvaro.so"]).stdout
+    check("Library soname: [libkelvaro.so.0.2]" in soname, "SONAME libkelvaro.so.0.2")
+
+    readme = (pathlib.Path(a.source) / "README.md").read_text()
+    cxx = blocks(readme, "### C++")
+    program, expected = first(cxx, "cpp"), first(cxx, "text")
+    packaging = blocks(readme, "### CMake and pkg-config")
+    cmakelists, command = first(packaging, "cmake"), first(packaging, "sh")
+
+    def project(name, lists):
+        """A directory with the example program, its CMakeLists.txt, and the
+        table cache where the program looks for it."""
+        d = work / name
+        d.mkdir()
+        (d / "demo.cpp").write_text(program)
+        (d / "CMakeLists.txt").write_text(lists)
+        (d / "cache").symlink_to(pathlib.Path(a.cache).resolve())
+        return d
+
+    env = dict(os.environ)
+    env.pop("LD_LIBRARY_PATH", None)
+    for name, lists in (("shared", cmakelists),
+                        ("static", cmakelists.replace("kelvaro::kelvaro)", "kelvaro::kelvaro_static)"))):
+        d = project(name, lists)
+        run(["cmake", "-S", d, "-B", d / "build", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}"],
+            env=env)
+        run(["cmake", "--build", d / "build"], env=env)
+        out = run([d / "build/demo"], cwd=d, env=env).stdout
+        check(out == expected, f"CMake, {name}: output\n{out}")
+        needed = run(["readelf", "-d", d / "build/demo"]).stdout
+        check(("libkelvaro.so" in needed) == (name == "shared"), f"CMake, {name}: linked {needed}")
+    check("kelvaro::kelvaro)" in cmakelists, "the README links kelvaro::kelvaro")
+
+    d = project("pkg-config", "")
+    env["PKG_CONFIG_PATH"] = str(prefix / "lib/pkgconfig")
+    env["LD_LIBRARY_PATH"] = str(prefix / "lib")
+    out = run(["bash", "-euo", "pipefail", "-c", command], cwd=d, env=env).stdout
+    check(out == expected, f"pkg-config: output\n{out}")
+
+    if failures:
+        sys.exit(f"{len(failures)} checks failed")
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
