@@ -105,6 +105,21 @@ def main():
     out = run(["bash", "-euo", "pipefail", "-c", command], cwd=d, env=env).stdout
     check(out == expected, f"pkg-config: output\n{out}")
 
+    # The C example, compiled as C11 with the command the README gives.
+    c = blocks(readme, "### C")
+    d = work / "c"
+    d.mkdir()
+    (d / "demo.c").write_text(first(c, "c"))
+    (d / "cache").symlink_to(pathlib.Path(a.cache).resolve())
+    build = re.search(r"`(cc -std=c11 demo\.c [^`]*)`", "\n".join(t for _, t in c) +
+                      readme.split("\n### C\n", 1)[1].split("\n### ", 1)[0])
+    check(build is not None, "the README's command for the C example")
+    if build:
+        run(["bash", "-euo", "pipefail", "-c", build.group(1) + " -Wall -Wextra -Wpedantic -Werror"],
+            cwd=d, env=env)
+        out = run([d / "demo"], cwd=d, env=env).stdout
+        check(out == first(c, "text"), f"C: output\n{out}")
+
     if failures:
         sys.exit(f"{len(failures)} checks failed")
     shutil.rmtree(work, ignore_errors=True)
