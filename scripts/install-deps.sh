@@ -19,6 +19,8 @@ packages=(
   # the test stage on a real raylib 5.5: GLFW and GL are loaded at run time
   libgl1 libglx-mesa0 libgl1-mesa-dri libx11-xcb1 libxcursor1 libxrandr2 libxinerama1
   libxi6 libxext6 libxrender1
+  # the Python module, its tests and the Dask example
+  pybind11-dev python3-dev python3-pytest python3-dask python3-distributed
 )
 
 missing=()

@@ -1,0 +1,337 @@
+"""The module `kelvaro`: answers, argument checks and the table cache."""
+
+import json
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import kelvaro
+
+SOLVED = kelvaro.SOLVED_CUBE
+TWO_MOVES = "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF"  # D' L2
+
+
+def with_stickers(changes):
+    """The solved cube with some stickers changed: {index: letter}."""
+    stickers = list(SOLVED)
+    for index, letter in changes.items():
+        stickers[index] = letter
+    return "".join(stickers)
+
+
+@pytest.fixture(scope="module")
+def cubes():
+    return kelvaro.random_cubes(40, 11)
+
+
+# ---- Solving ----
+
+def test_known_cube_and_separator():
+    assert kelvaro.scramble("D' L2") == TWO_MOVES
+    assert kelvaro.solve(TWO_MOVES) == "L2 . D "
+    assert kelvaro.solve(TWO_MOVES, separator=False) == "L2 D "
+
+
+def test_solutions_solve_their_cubes(cubes):
+    for cube in cubes:
+        solution = kelvaro.solve(cube)
+        assert kelvaro.scramble(solution, start=cube) == SOLVED
+
+
+@pytest.mark.parametrize("options", [{}, {"max_length": 21, "separator": False}])
+@pytest.mark.parametrize("threads", [1, 2, 0])
+def test_solve_many_matches_solve_in_order(cubes, options, threads):
+    inputs = [*cubes[:12], "not a cube", SOLVED, *cubes[12:16]]
+    expected = []
+    for cube in inputs:
+        try:
+            expected.append(kelvaro.solve(cube, **options))
+        except ValueError:
+            expected.append(None)
+    assert kelvaro.solve_many(inputs, threads, **options) == expected
+    # Any iterable is taken, a generator too.
+    assert kelvaro.solve_many((c for c in inputs), threads=threads, **options) == expected
+
+
+def test_solve_many_of_nothing():
+    assert kelvaro.solve_many([]) == []
+
+
+def test_limit_gives_none(cubes):
+    solution = kelvaro.solve(cubes[0])
+    length = len(solution.replace(". ", "").split())
+    assert kelvaro.solve(cubes[0], max_length=length) == solution
+    assert kelvaro.solve(cubes[0], max_length=5) is None
+    assert kelvaro.solve_many(cubes[:3], max_length=5) == [None] * 3
+
+
+@pytest.mark.parametrize("threads", [2, 3, 0])
+def test_one_cube_on_several_threads_gives_the_same_text(cubes, threads):
+    for cube in cubes[:6]:
+        assert kelvaro.solve(cube, threads=threads) == kelvaro.solve(cube)
+        assert kelvaro.solve(cube, max_length=21, threads=threads) == \
+            kelvaro.solve(cube, max_length=21)
+
+
+def test_budget_finds_a_reproducible_shorter_solution(cubes):
+    cube = cubes[1]
+    first = kelvaro.solve(cube)
+    best = kelvaro.solve(cube, budget=0.5)
+    length = len(best.replace(". ", "").split())
+    assert length <= len(first.replace(". ", "").split())
+    assert kelvaro.solve(cube, max_length=length) == best
+    assert kelvaro.solve_many([cube], budget=0.5) == [best]
+
+
+# ---- Rejections ----
+
+REJECTIONS = [
+    ("UUU", "the facelet string has 3 characters; it needs 54"),
+    (with_stickers({4: "X"}), "character 'X' at position 5 (facelet U5) is not a face letter"),
+    (with_stickers({0: "R"}), "each face letter must appear 9 times, but U 8 times, R 10 times"),
+    (with_stickers({4: "R", 13: "U"}), "the centre of face U shows R"),
+    (with_stickers({7: "F", 19: "U"}), "an edge is flipped in place"),
+    (with_stickers({10: "F", 19: "R"}), "two pieces are swapped"),
+]
+
+
+@pytest.mark.parametrize("text, reason", REJECTIONS)
+def test_no_cube_raises_its_reason(text, reason):
+    with pytest.raises(ValueError) as raised:
+        kelvaro.solve(text)
+    assert str(raised.value).startswith(reason)
+    assert kelvaro.rejection_reason(text) == str(raised.value)
+
+
+def test_a_cube_has_no_rejection_reason(cubes):
+    assert kelvaro.rejection_reason(SOLVED) is None
+    assert kelvaro.rejection_reason(cubes[0]) is None
+
+
+# ---- Moves, patterns, colours, random cubes ----
+
+def test_scramble_invert_and_pattern(cubes):
+    moves = "R U2 F' L D2 B' U R' F2"
+    assert kelvaro.scramble(moves) == kelvaro.scramble("RU2F'LD2B'UR'F2")
+    assert kelvaro.scramble("R U R’ U’") == kelvaro.scramble("R U R' U'")
+    inverse = kelvaro.invert_moves(moves)
+    assert kelvaro.scramble(inverse, start=kelvaro.scramble(moves)) == SOLVED
+    start, goal = cubes[2], cubes[3]
+    answer = kelvaro.solve(kelvaro.pattern(start, goal))
+    assert kelvaro.scramble(answer, start=start) == goal
+
+
+def test_facelets_from_colors(cubes):
+    colours = str.maketrans("URFDLB", "WRGYOB")
+    assert kelvaro.facelets_from_colors(cubes[0].translate(colours)) == cubes[0]
+
+
+def test_random_cubes_are_those_of_the_command_line():
+    cubes = kelvaro.random_cubes(5, 7)
+    assert kelvaro.random_cubes(5, seed=7) == cubes
+    assert kelvaro.random_cubes(3) == kelvaro.random_cubes(3, 1)
+    assert kelvaro.random_cubes(0, 7) == []
+    printed = subprocess.run([os.environ["KELVARO_CLI"], "random", "5", "--seed", "7"],
+                             capture_output=True, text=True, check=True).stdout
+    assert printed.split() == cubes
+    assert all(kelvaro.rejection_reason(c) is None for c in cubes)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: kelvaro.scramble("R X"), 'unknown move "X"'),
+    (lambda: kelvaro.scramble("R", start="UUU"), "the facelet string has 3 characters"),
+    (lambda: kelvaro.invert_moves("R Q2"), 'unknown move "Q2"'),
+    (lambda: kelvaro.pattern("UUU", SOLVED), "START: the facelet string has 3 characters"),
+    (lambda: kelvaro.pattern(SOLVED, with_stickers({7: "F", 19: "U"})),
+     "GOAL: an edge is flipped in place"),
+    (lambda: kelvaro.facelets_from_colors("W" * 54), ""),
+])
+def test_text_errors_raise_value_error(call, message):
+    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
+        call()
+
+
+# ---- Wrong arguments: TypeError or ValueError, never a crash ----
+
+WRONG_TYPES = [
+    lambda: kelvaro.solve(None),
+    lambda: kelvaro.solve(SOLVED.encode()),
+    lambda: kelvaro.solve(54),
+    lambda: kelvaro.solve(SOLVED, max_length=None),
+    lambda: kelvaro.solve(SOLVED, max_length="20"),
+    lambda: kelvaro.solve(SOLVED, max_length=20.0),
+    lambda: kelvaro.solve(SOLVED, time_limit=None),
+    lambda: kelvaro.solve(SOLVED, separator=None),
+    lambda: kelvaro.solve(SOLVED, separator=1),
+    lambda: kelvaro.solve(SOLVED, threads=None),
+    lambda: kelvaro.solve(SOLVED, budget="1"),
+    lambda: kelvaro.solve(SOLVED, budget=True),
+    lambda: kelvaro.solve(SOLVED, colour="red"),
+    lambda: kelvaro.solve_many(None),
+    lambda: kelvaro.solve_many(SOLVED),
+    lambda: kelvaro.solve_many(5),
+    lambda: kelvaro.solve_many([SOLVED, None]),
+    lambda: kelvaro.solve_many([SOLVED], threads=None),
+    lambda: kelvaro.rejection_reason(None),
+    lambda: kelvaro.scramble(None),
+    lambda: kelvaro.scramble(["R"]),
+    lambda: kelvaro.scramble("R", start=None),
+    lambda: kelvaro.invert_moves(None),
+    lambda: kelvaro.pattern(SOLVED, None),
+    lambda: kelvaro.facelets_from_colors(None),
+    lambda: kelvaro.random_cubes(None),
+    lambda: kelvaro.random_cubes("3"),
+    lambda: kelvaro.random_cubes(3, None),
+    lambda: kelvaro.random_cubes(3, 1.5),
+    lambda: kelvaro.prepare_tables(5),
+    lambda: kelvaro.prepare_tables(accelerate=None),
+]
+
+
+@pytest.mark.parametrize("call", WRONG_TYPES)
+def test_wrong_types_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+WRONG_VALUES = [
+    (lambda: kelvaro.solve("UUUé" + SOLVED[4:]), "facelets: character 'é' at position 4 is not ASCII"),
+    (lambda: kelvaro.solve("\udc80"), "not ASCII"),
+    (lambda: kelvaro.solve(SOLVED, max_length=-1), "max_length must be from 0"),
+    (lambda: kelvaro.solve(SOLVED, max_length=2**31), "max_length must be from 0"),
+    (lambda: kelvaro.solve(SOLVED, time_limit=-5), "time_limit must be from 0"),
+    (lambda: kelvaro.solve(SOLVED, threads=-1), "threads must be from 0 to 1024"),
+    (lambda: kelvaro.solve(SOLVED, threads=100000), "threads must be from 0 to 1024"),
+    (lambda: kelvaro.solve(SOLVED, budget=-1), "budget must be"),
+    (lambda: kelvaro.solve(SOLVED, budget=math.nan), "budget must be"),
+    (lambda: kelvaro.solve(SOLVED, budget=math.inf), "budget must be"),
+    (lambda: kelvaro.solve_many([SOLVED, "Ü"]), r"facelets_list\[1\]: character 'Ü'"),
+    (lambda: kelvaro.solve_many([SOLVED], threads=-2), "threads must be from 0"),
+    (lambda: kelvaro.rejection_reason("ŭ"), "not ASCII"),
+    (lambda: kelvaro.pattern(SOLVED, "☺"), "goal: character"),
+    (lambda: kelvaro.facelets_from_colors("🟥" * 54), "stickers: character"),
+    (lambda: kelvaro.scramble("R \udc80"), ""),
+    (lambda: kelvaro.random_cubes(-1), "count must be from 0"),
+    (lambda: kelvaro.random_cubes(1, -1), "seed must be from 0"),
+    (lambda: kelvaro.random_cubes(1, 2**64), "seed must be from 0"),
+    (lambda: kelvaro.prepare_tables("a\0b"), "cache_dir contains a NUL"),
+]
+
+
+@pytest.mark.parametrize("call, message", WRONG_VALUES)
+def test_wrong_values_raise_value_error(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+# ---- The table cache ----
+
+PREPARE_AND_REPORT = textwrap.dedent("""
+    import json, pathlib, sys, kelvaro
+    first = kelvaro.prepare_tables(pathlib.Path(sys.argv[1]))
+    again = kelvaro.prepare_tables(sys.argv[1])
+    print(json.dumps({"tables": [[t.name, t.bytes, t.source, t.saved] for t in first.tables],
+                      "all_saved": first.all_saved, "again": len(again.tables)}))
+    sys.stdout.flush()
+    assert kelvaro.solve(kelvaro.scramble("D' L2")) == "L2 . D "
+""")
+
+
+def prepare_in_new_process(cache, timeout=120):
+    done = subprocess.run([sys.executable, "-c", PREPARE_AND_REPORT, str(cache)],
+                          capture_output=True, text=True, timeout=timeout)
+    assert done.returncode == 0, done.stderr
+    return json.loads(done.stdout.splitlines()[-1]), done
+
+
+def test_prepare_reports_generated_loaded_and_regenerated_tables(tmp_path):
+    cache = tmp_path / "tables"
+    report, done = prepare_in_new_process(cache)
+    names = [t[0] for t in report["tables"]]
+    assert len(names) >= 12 and "twistMove" in names and "Slice_Flip_Prun" in names
+    assert all(t[2] == "generated" and t[3] for t in report["tables"])
+    assert report["all_saved"] and report["again"] == 0
+    # The messages go to Python's streams: notices to stderr, progress to stdout.
+    assert f"Cache table {cache}/twistMove was not found. Recalculating.\n" in done.stderr
+    assert done.stdout.startswith("1\n2\n3\n")
+    for name, size, _, _ in report["tables"]:
+        assert (cache / name).stat().st_size == size
+
+    report, done = prepare_in_new_process(cache)
+    assert all(t[2] == "loaded" and not t[3] for t in report["tables"])
+    assert done.stderr == ""
+
+    with open(cache / "flipMove", "r+b") as damaged:
+        damaged.write(b"\xff" * 16)
+    report, done = prepare_in_new_process(cache)
+    sources = {t[0]: t[2] for t in report["tables"]}
+    assert sources.pop("flipMove") == "regenerated"
+    assert set(sources.values()) == {"loaded"}
+    assert "flipMove is damaged" in done.stderr
+
+
+def copy_tables(source, target):
+    target.mkdir(parents=True)
+    for f in source.iterdir():
+        shutil.copy(f, target / f.name)
+
+
+# Where a solve before any prepare_tables() finds its tables: (environment
+# changes, the directory relative to the test's temporary directory).
+DEFAULT_DIRS = [
+    ({"KELVARO_CACHE": "mine", "XDG_CACHE_HOME": "xdg"}, "mine"),
+    ({"KELVARO_CACHE": "", "XDG_CACHE_HOME": "xdg"}, "xdg/kelvaro"),
+    ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": "relative/xdg"}, "home/.cache/kelvaro"),
+    ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": None}, "home/.cache/kelvaro"),
+]
+
+
+@pytest.mark.parametrize("changes, expected", DEFAULT_DIRS)
+def test_default_cache_dir(tmp_path, cache_dir, run_python, changes, expected):
+    env = os.environ.copy()
+    env["HOME"] = str(tmp_path / "home")
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        elif value and not value.startswith("relative"):
+            env[name] = str(tmp_path / value)
+        else:
+            env[name] = value
+    copy_tables(cache_dir, tmp_path / expected)
+    done = run_python("import kelvaro; print(kelvaro.default_cache_dir()); "
+                      "print(kelvaro.solve(kelvaro.scramble('D\\' L2')))", env=env)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [str(tmp_path / expected), "L2 . D "]
+    assert done.stderr == ""  # every table was found where expected
+    assert not (tmp_path / "cache").exists()
+
+
+def test_default_cache_dir_is_made_with_its_parents(tmp_path, run_python):
+    env = os.environ.copy()
+    env.pop("KELVARO_CACHE")
+    env["HOME"] = str(tmp_path / "fresh-home")
+    (tmp_path / "fresh-home").mkdir()
+    done = run_python("import kelvaro; assert kelvaro.prepare_tables().all_saved", env=env)
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "fresh-home/.cache/kelvaro/twistMove").is_file()
+
+
+def test_accelerated_tables_give_the_same_answers(tmp_path, cache_dir, cubes, run_python):
+    cache = tmp_path / "accelerated"
+    copy_tables(cache_dir, cache)
+    plain = set(os.listdir(cache))
+    done = run_python(textwrap.dedent(f"""
+        import kelvaro
+        report = kelvaro.prepare_tables({str(cache)!r}, accelerate=True)
+        print(sorted(t.source for t in report.tables))
+        print(kelvaro.solve_many({cubes[:10]!r}))
+    """))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines()[1] == repr(kelvaro.solve_many(cubes[:10]))
+    assert set(os.listdir(cache)) > plain  # the acceleration tables were saved
