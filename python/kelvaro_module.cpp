@@ -230,17 +230,11 @@ void ensure_prepared() {
     if (!tables_prepared.load(std::memory_order_acquire)) (void)prepare_default(false);
 }
 
-bool is_rejection(kelvaro::SolveStatus status) {
-    switch (status) {
-        case kelvaro::SolveStatus::TooShort:
-        case kelvaro::SolveStatus::BadCharacter:
-        case kelvaro::SolveStatus::BadCount:
-        case kelvaro::SolveStatus::NotACube:
-        case kelvaro::SolveStatus::Impossible:
-            return true;
-        default:
-            return false;
-    }
+// A search that gave up: no solution within the limits (None in Python).
+// Every other failure is a text that is no cube (ValueError).
+bool reached_a_limit(kelvaro::SolveStatus status) {
+    return status == kelvaro::SolveStatus::LengthLimit ||
+           status == kelvaro::SolveStatus::TimeLimit || status == kelvaro::SolveStatus::DepthLimit;
 }
 
 py::object solve(py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
@@ -255,8 +249,8 @@ py::object solve(py::handle facelets, int64_t max_length, int64_t time_limit, bo
         outcome = kelvaro::solve(cube, options);
     }
     if (outcome.solved()) return py::str(outcome.text);
-    if (is_rejection(outcome.status)) raise(PyExc_ValueError, outcome.reason);
-    return py::none();
+    if (reached_a_limit(outcome.status)) return py::none();
+    raise(PyExc_ValueError, outcome.reason);
 }
 
 std::vector<std::string> facelets_list_arg(py::handle list) {

@@ -7,12 +7,29 @@ if(TARGET kelvaro_python)
     "KELVARO_CLI=$<TARGET_FILE:kelvaro-cli>"
     "KELVARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "PYTHONDONTWRITEBYTECODE=1")
+  set(python_sanitized_suites)
+  if(KELVARO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # The interpreter is not built with the sanitizers: their runtimes are
+    # preloaded (the C++ runtime too, so that throwing is intercepted), and
+    # the interpreter's own allocations that live until exit are not leaks.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+                    OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND python_test_environment "LD_PRELOAD=${asan_runtime} ${cxx_runtime}"
+         "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    set(python_sanitized_suites module interrupt)
+  endif()
   foreach(suite module interrupt readme dask)
     add_test(NAME python_${suite}
       COMMAND ${KELVARO_PYTHON_EXECUTABLE} -m pytest -q -p no:cacheprovider
               ${CMAKE_CURRENT_SOURCE_DIR}/python/test_${suite}.py
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(labels python)
+    if(NOT suite IN_LIST python_sanitized_suites)
+      list(APPEND labels no-sanitizer)
+    endif()
     set_tests_properties(python_${suite} PROPERTIES
-      LABELS "python;no-sanitizer" ENVIRONMENT "${python_test_environment}" TIMEOUT 600)
+      LABELS "${labels}" ENVIRONMENT "${python_test_environment}" TIMEOUT 600)
   endforeach()
 endif()

@@ -98,6 +98,7 @@ REJECTIONS = [
     (with_stickers({4: "R", 13: "U"}), "the centre of face U shows R"),
     (with_stickers({7: "F", 19: "U"}), "an edge is flipped in place"),
     (with_stickers({10: "F", 19: "R"}), "two pieces are swapped"),
+    (SOLVED + "U", "the facelet string has 55 characters"),
 ]
 
 
