@@ -336,3 +336,17 @@ def test_accelerated_tables_give_the_same_answers(tmp_path, cache_dir, cubes, ru
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines()[1] == repr(kelvaro.solve_many(cubes[:10]))
     assert set(os.listdir(cache)) > plain  # the acceleration tables were saved
+
+
+def test_installed_module_is_found_under_the_prefix(tmp_path, run_python):
+    subprocess.run([os.environ["CMAKE_COMMAND"], "--install", os.environ["KELVARO_BINARY_DIR"],
+                    "--prefix", str(tmp_path / "usr"), "--component", "python"],
+                   check=True, capture_output=True)
+    packages = tmp_path / "usr/lib/python3/dist-packages"
+    assert (packages / "kelvaro.pyi").is_file()
+    env = dict(os.environ, PYTHONPATH=str(packages))
+    done = run_python("import kelvaro; print(kelvaro.__file__); "
+                      "print(kelvaro.solve(kelvaro.scramble('D\\' L2')))", env=env)
+    assert done.returncode == 0, done.stderr
+    module, answer = done.stdout.splitlines()
+    assert pathlib.Path(module).parent == packages and answer == "L2 . D "
