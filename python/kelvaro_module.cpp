@@ -436,6 +436,12 @@ PYBIND11_MODULE(kelvaro, m) {
         "rejection_reason",
         [](py::handle facelets) {
             const std::string cube = ascii_arg(facelets, "facelets");
+            // A text longer than a cube is rejected by solve() alone, before
+            // any search: its words are taken from there.
+            if (cube.size() > kelvaro::SOLVED_CUBE.size()) {
+                ensure_prepared();
+                return std::optional<std::string>(kelvaro::solve(cube).reason);
+            }
             return kelvaro::rejection_reason(cube);
         },
         py::arg("facelets"),

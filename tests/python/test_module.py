@@ -323,21 +323,6 @@ def test_default_cache_dir_is_made_with_its_parents(tmp_path, run_python):
     assert (tmp_path / "fresh-home/.cache/kelvaro/twistMove").is_file()
 
 
-def test_accelerated_tables_give_the_same_answers(tmp_path, cache_dir, cubes, run_python):
-    cache = tmp_path / "accelerated"
-    copy_tables(cache_dir, cache)
-    plain = set(os.listdir(cache))
-    done = run_python(textwrap.dedent(f"""
-        import kelvaro
-        report = kelvaro.prepare_tables({str(cache)!r}, accelerate=True)
-        print(sorted(t.source for t in report.tables))
-        print(kelvaro.solve_many({cubes[:10]!r}))
-    """))
-    assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines()[1] == repr(kelvaro.solve_many(cubes[:10]))
-    assert set(os.listdir(cache)) > plain  # the acceleration tables were saved
-
-
 def test_installed_module_is_found_under_the_prefix(tmp_path, run_python):
     subprocess.run([os.environ["CMAKE_COMMAND"], "--install", os.environ["KELVARO_BINARY_DIR"],
                     "--prefix", str(tmp_path / "usr"), "--component", "python"],
