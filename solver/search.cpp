@@ -16,12 +16,6 @@ namespace kelvaro {
 
 namespace {
 
-// Phase one may deepen to `length` only if phase two behind it stays within
-// the record.
-constexpr bool phase1_fits(int32_t length, int32_t maxLength) {
-    return std::min(length + MAX_PHASE2_LENGTH, maxLength) <= MAX_SEARCH_LEVEL;
-}
-
 // One phase-one length d1: every sequence of d1 moves that obeys the axis
 // rule and ends in the subgroup (without passing through it within its last
 // five levels) is offered to phase two, in move order, until one is accepted.
@@ -34,16 +28,17 @@ constexpr bool phase1_fits(int32_t length, int32_t maxLength) {
 // if such a turn may follow it, since nothing else there can be offered.
 class PhaseOne {
   public:
-    enum class Stop : uint8_t { None, Accepted, Timeout };
+    using Stop = PhaseOneStop;
 
     PhaseOne(searchpath_t& path, const SearchTables& t, int32_t maxLength, int32_t timeLimit,
-             std::time_t start, SearchStats& stats)
+             std::time_t start, SearchStats& stats, PhaseOnePart* part = nullptr)
         : p_(path),
           t_(t),
           maxLength_(maxLength),
           timeLimit_(timeLimit),
           start_(start),
-          stats_(stats) {}
+          stats_(stats),
+          part_(part) {}
 
     // The cube at level 0 and its distances in the two pruning tables.
     Stop search(int32_t length, int flip, int twist, int slice, int flipDistance,
@@ -71,7 +66,13 @@ class PhaseOne {
         const int flip = node.flip;
         const int twist = node.twist;
         const int slice = node.slice;
-        const MoveList<N_MOVE>& moves = PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)];
+        if (part_ != nullptr && n == part_->collectLevel) {
+            part_->collect(part_->context, p_, stats_);
+            return Stop::None;
+        }
+        const MoveList<N_MOVE>& moves = part_ != nullptr && n < part_->fixedLevels
+                                            ? part_->fixed[static_cast<std::size_t>(n)]
+                                            : PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)];
         const int32_t left = d1_ - n - 1;  // moves left after the child
         if (left == 0) {
             if (last_level(n, flip, twist, slice, moves)) return Stop::Accepted;
@@ -96,6 +97,7 @@ class PhaseOne {
         }
         // The moves of this level are used up.
         if (std::time(nullptr) - start_ > timeLimit_) return Stop::Timeout;
+        if (part_ != nullptr && part_->stop(part_->context)) return Stop::Cancelled;
         return Stop::None;
     }
 
@@ -205,6 +207,7 @@ class PhaseOne {
     const int32_t timeLimit_;
     const std::time_t start_;
     SearchStats& stats_;
+    PhaseOnePart* const part_;
     int32_t d1_ = 1;
     int32_t total_ = 0;
     // Levels 1..replayed_ of the record hold the phase-two coordinates of the
@@ -232,6 +235,7 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
             case PhaseOne::Stop::Accepted:
                 return {SolveStatus::Solved, d1, search.total()};
             case PhaseOne::Stop::Timeout:
+            case PhaseOne::Stop::Cancelled:
                 return {SolveStatus::TimeLimit};
             case PhaseOne::Stop::None:
                 break;
@@ -242,6 +246,21 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
 }
 
 }  // namespace
+
+PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
+                             int32_t timeLimit, std::time_t start, const SearchTables& t,
+                             SearchStats& stats, PhaseOnePart& part, int32_t& total) {
+    PhaseOne search(path, t, maxLength, timeLimit, start, stats, &part);
+    const SolverTables& prun = *t.source;
+    const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
+                                        static_cast<uint32_t>(N_SLICE * path.flip[0] + path.slice[0]));
+    const int twistDistance = getPruning(
+        prun.Slice_Twist_Prun.data(), static_cast<uint32_t>(N_SLICE * path.twist[0] + path.slice[0]));
+    const PhaseOneStop stop =
+        search.search(length, path.flip[0], path.twist[0], path.slice[0], flipDistance, twistDistance);
+    total = search.total();
+    return stop;
+}
 
 SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
                         int32_t markPhases, std::string_view tableDir) {

@@ -1,7 +1,10 @@
 // Pieces of the search shared between its source files.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <ctime>
 
 #include "search.h"
 #include "search_tables.h"
@@ -13,5 +16,50 @@ namespace kelvaro {
 // moves below them (0 replays every move).
 [[nodiscard]] int32_t phase_two(searchpath_t& path, int32_t phase1Length, int32_t maxLength,
                                 const SearchTables& t, uint64_t& nodes, int32_t replayed = 0);
+
+// Phase one may deepen to `length` only if phase two behind it stays within
+// the record.
+[[nodiscard]] constexpr bool phase1_fits(int32_t length, int32_t maxLength) {
+    return std::min(length + MAX_PHASE2_LENGTH, maxLength) <= MAX_SEARCH_LEVEL;
+}
+
+// How one phase-one length ended.
+enum class PhaseOneStop : uint8_t {
+    None,       // every sequence of that length was tried, none accepted
+    Accepted,   // phase two accepted one
+    Timeout,    // the time limit ran out
+    Cancelled,  // the part's stop() asked for it
+};
+
+// Deepest level a part of the phase-one search can fix or collect at.
+inline constexpr int32_t MAX_PART_LEVEL = 4;
+
+// A part of one phase-one length. The search takes the same steps as the
+// whole search, except that
+// - at levels below `fixedLevels` the only move tried is the one in `fixed`
+//   (a one-move list, or an empty list for none), so only the subtree below
+//   those moves is searched;
+// - a cube reached at level `collectLevel` is not searched below but handed
+//   to `collect` with the record (moves at levels 0..collectLevel-1) and the
+//   work done so far;
+// - where the search checks its time limit it also asks `stop`, and ends
+//   with Cancelled when it answers true.
+struct PhaseOnePart {
+    int32_t fixedLevels = 0;
+    std::array<MoveList<N_MOVE>, MAX_PART_LEVEL> fixed{};
+    int32_t collectLevel = -1;
+    void (*collect)(void* context, const searchpath_t& path, const SearchStats& stats) = nullptr;
+    bool (*stop)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Searches phase-one length `length` (or the part of it that `part` names)
+// from the cube at level 0 of `path`, with the limits of the whole search
+// (`start` is when the solve began). Accepted leaves the solution in `path`
+// and its total length in `total`.
+[[nodiscard]] PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
+                                           int32_t timeLimit, std::time_t start,
+                                           const SearchTables& t, SearchStats& stats,
+                                           PhaseOnePart& part, int32_t& total);
 
 }  // namespace kelvaro

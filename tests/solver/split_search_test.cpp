@@ -1,0 +1,176 @@
+#include "solver/split_search.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solver/coordcube.h"
+#include "solver/random_cube.h"
+#include "test_support.h"
+
+namespace kelvaro {
+namespace {
+
+constexpr int32_t APP = 6767;  // the window's maximum length and time limit
+constexpr std::string_view SOLVED = "UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB";
+constexpr std::string_view D_PRIME_L2 = "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF";
+
+std::vector<std::string> random_set(std::size_t count, uint64_t seed) {
+    std::mt19937_64 g(seed);
+    std::vector<std::string> cubes;
+    for (std::size_t i = 0; i < count; ++i) cubes.push_back(random_cube(g));
+    return cubes;
+}
+
+SplitLimits limits(int32_t maxLength, int32_t timeLimit = APP) {
+    return {maxLength, timeLimit, std::time(nullptr), std::nullopt, nullptr};
+}
+
+void expect_same(const SolveOutcome& split, const SolveOutcome& plain, const std::string& what) {
+    EXPECT_EQ(split.status, plain.status) << what;
+    EXPECT_EQ(split.text, plain.text) << what;
+    EXPECT_EQ(split.length, plain.length) << what;
+    EXPECT_EQ(split.phase1Length, plain.phase1Length) << what;
+    // The pieces up to the answer's do exactly the one-thread search's work.
+    EXPECT_EQ(split.stats.phase1Nodes, plain.stats.phase1Nodes) << what;
+    EXPECT_EQ(split.stats.phase2Calls, plain.stats.phase2Calls) << what;
+    EXPECT_EQ(split.stats.phase2Nodes, plain.stats.phase2Nodes) << what;
+}
+
+class SplitSearchTest : public ::testing::TestWithParam<unsigned> {
+  protected:
+    static void SetUpTestSuite() { (void)prepare_tables(test::shared_cache_dir()); }
+
+    // A pool with helpers for `threads` threads in all (the caller is one).
+    static SplitPool& pool() {
+        static SplitPool p(7);
+        return p;
+    }
+
+    static SolveOutcome split(std::string_view cube, const SplitLimits& l, int32_t markPhases = 1) {
+        return solve_split(cube, l, markPhases, test::shared_cache_dir(), &pool(), GetParam() - 1);
+    }
+};
+
+// Random cubes at the default limits and at lengths 21 and 20, and cubes
+// that end at the length limit or before the search begins: every count of
+// threads gives the one-thread outcome.
+TEST_P(SplitSearchTest, GivesTheOneThreadOutcome) {
+    const struct {
+        std::size_t count;
+        uint64_t seed;
+        int32_t maxLength;
+    } sets[] = {{12, 11, APP}, {6, 12, 21}, {3, 13, 20}};
+    for (const auto& set : sets)
+        for (const std::string& cube : random_set(set.count, set.seed)) {
+            const SolveOutcome plain =
+                solve_cube(cube, set.maxLength, APP, 1, test::shared_cache_dir());
+            expect_same(split(cube, limits(set.maxLength)), plain,
+                        cube + " max " + std::to_string(set.maxLength));
+        }
+    const struct {
+        std::string_view cube;
+        int32_t maxLength;
+        int32_t markPhases;
+    } edges[] = {
+        {SOLVED, APP, 1},        // the first lengths are searched whole
+        {SOLVED, 1, 1},          // length limit after the first length
+        {D_PRIME_L2, 2, 0},      // two moves, no separator
+        {D_PRIME_L2, 1, 1},      // one move too few
+        {SOLVED, 40, 1},         // the record would overflow: depth limit
+        {"UUUUUUUUU", APP, 1},   // rejected before any search
+    };
+    for (const auto& e : edges) {
+        const std::string what = std::string(e.cube) + " max " + std::to_string(e.maxLength);
+        expect_same(split(e.cube, limits(e.maxLength), e.markPhases),
+                    solve_cube(e.cube, e.maxLength, APP, e.markPhases, test::shared_cache_dir()),
+                    what);
+    }
+}
+
+// A limit that has run out ends the search without an answer, and the call
+// returns with every thread done (the pool is used again right after).
+TEST_P(SplitSearchTest, LimitsThatRunOutGiveNoAnswer) {
+    const std::string cube = random_set(1, 14)[0];
+    const std::atomic<bool> aborted{true};
+    SplitLimits cases[] = {limits(20, -1), limits(20), limits(20)};
+    cases[1].deadline = std::chrono::steady_clock::now();
+    cases[2].abort = &aborted;
+    for (const SplitLimits& l : cases) {
+        const SolveOutcome o = split(cube, l);
+        EXPECT_EQ(o.status, SolveStatus::TimeLimit);
+        EXPECT_TRUE(o.text.empty());
+    }
+    // A deadline in the middle of a long search.
+    SplitLimits soon = limits(16);
+    soon.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    const SolveOutcome o = split(cube, soon);
+    EXPECT_NE(o.status, SolveStatus::Solved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SplitSearchTest, ::testing::Values(1U, 2U, 3U, 8U),
+                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+
+class BudgetTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { (void)prepare_tables(test::shared_cache_dir()); }
+};
+
+// Each solution a budget reports is shorter than the one before, and the
+// result is exactly what the search gives with its length as the limit; an
+// unlimited budget on a short scramble goes on until no shorter one exists.
+TEST_F(BudgetTest, ShortensToWhatItsLengthGives) {
+    SplitPool pool(3);
+    const struct {
+        std::string cube;
+        double budget;
+    } cases[] = {
+        {random_set(1, 15)[0], 0.3},
+        {std::string(D_PRIME_L2), std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> lengths;
+        const auto began = std::chrono::steady_clock::now();
+        const SolveOutcome best = solve_within_budget(
+            c.cube, limits(APP), 1, test::shared_cache_dir(), &pool, 3, c.budget, began,
+            [&](const SolveOutcome& o, double seconds) {
+                EXPECT_GE(seconds, 0);
+                if (!lengths.empty()) {
+                    EXPECT_LT(o.length, lengths.back());
+                }
+                lengths.push_back(o.length);
+            });
+        ASSERT_TRUE(best.solved());
+        ASSERT_FALSE(lengths.empty());
+        EXPECT_EQ(best.length, lengths.back());
+        EXPECT_EQ(best.text,
+                  solve_cube(c.cube, best.length, APP, 1, test::shared_cache_dir()).text);
+    }
+    // The scramble's shortest answer within the limits is its two moves.
+    EXPECT_EQ(solve_within_budget(D_PRIME_L2, limits(APP), 1, test::shared_cache_dir(), &pool,
+                                  3, std::numeric_limits<double>::infinity(),
+                                  std::chrono::steady_clock::now(), {})
+                  .text,
+              "L2 . D ");
+}
+
+// No budget, or one that is not a positive number: the first solution.
+TEST_F(BudgetTest, NoBudgetGivesTheFirstSolution) {
+    const std::string cube = random_set(1, 16)[0];
+    const std::string first = solve_cube(cube, APP, APP, 1, test::shared_cache_dir()).text;
+    for (const double budget : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        int calls = 0;
+        const SolveOutcome o =
+            solve_within_budget(cube, limits(APP), 1, test::shared_cache_dir(), nullptr, 0,
+                                budget, std::chrono::steady_clock::now(),
+                                [&](const SolveOutcome&, double) { ++calls; });
+        EXPECT_EQ(o.text, first) << budget;
+        EXPECT_EQ(calls, 1) << budget;
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro
