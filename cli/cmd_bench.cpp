@@ -25,6 +25,7 @@
 #include "random_cubes.h"
 #include "solver/coordcube.h"
 #include "solver/search.h"
+#include "solver/split_search.h"
 
 namespace kelvaro::cli {
 
@@ -52,13 +53,14 @@ constexpr std::array kBenchOptions{
     integer_option("time-limit", "S", "give up on a cube after more than S seconds", INT32_MIN,
                    INT32_MAX, "6767"),
     integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "1"),
+    flag_option("split", "solve the cubes one at a time, each searched by all T threads"),
     text_option("cache", "DIR", "directory of the table cache files", "cache"),
     flag_option("json", "print the report as one JSON object"),
 };
 
 constexpr std::string_view kUsage =
-    "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--cache DIR] "
-    "[--json]";
+    "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--split] "
+    "[--cache DIR] [--json]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
@@ -66,6 +68,9 @@ constexpr std::string_view kDescription =
     "work, and a signature: the sum of all solution lengths and the FNV-1a hash\n"
     "of all answers as 'kelvaro-cli solve' prints them, one line each. The\n"
     "signature depends only on the cubes and the limits, not on the threads.\n"
+    "With --threads T each thread solves whole cubes while more cubes than threads\n"
+    "are left, and the last cubes are each searched by the threads that are free;\n"
+    "with --split every cube is searched by all T threads, one cube at a time.\n"
     "Messages of the table preparation go to standard error, and so does a\n"
     "progress bar when standard error is a terminal and the run lasts more than\n"
     "a second.\n"
@@ -78,6 +83,7 @@ struct BenchSettings {
     int32_t maxLength = DEFAULT_MAX_LENGTH;
     int32_t timeLimit = DEFAULT_TIME_LIMIT;
     unsigned threads = 1;
+    bool split = false;
     std::string cache{DEFAULT_CACHE};
     bool json = false;
 };
@@ -115,6 +121,7 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     settings.timeLimit =
         static_cast<int32_t>(parsed.integer("time-limit").value_or(DEFAULT_TIME_LIMIT));
     settings.threads = static_cast<unsigned>(parsed.integer("threads").value_or(1));
+    settings.split = parsed.has("split");
     if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
     settings.json = parsed.has("json");
     return std::nullopt;
@@ -136,35 +143,44 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
                                    std::vector<SolveRecord>& records, const BenchSettings& settings,
                                    CommandIO io) {
     using Clock = std::chrono::steady_clock;
-    std::atomic<std::size_t> next{0};
     std::atomic<int64_t> done{0};
     std::mutex mutex;
     std::condition_variable finished;
 
+    // Cube i, alone or with up to `helpers` threads of `pool`.
+    const auto solve = [&](std::size_t i, SplitPool* pool, unsigned helpers) {
+        const auto start = Clock::now();
+        SolveOutcome outcome =
+            pool == nullptr
+                ? solve_cube(cubes[i], settings.maxLength, settings.timeLimit, MARK_PHASES,
+                             settings.cache)
+                : solve_split(cubes[i],
+                              {settings.maxLength, settings.timeLimit, std::time(nullptr),
+                               std::nullopt, nullptr},
+                              MARK_PHASES, settings.cache, pool, helpers);
+        const auto stop = Clock::now();
+        SolveRecord& r = records[i];
+        r.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
+        r.solved = outcome.solved();
+        r.length = outcome.length;
+        r.stats = outcome.stats;
+        r.text = r.solved ? std::move(outcome.text) : std::string(NO_SOLUTION);
+        if (++done == static_cast<int64_t>(cubes.size())) {
+            std::lock_guard lock(mutex);
+            finished.notify_all();
+        }
+    };
     const auto work = [&] {
-        for (std::size_t i = next++; i < cubes.size(); i = next++) {
-            const auto start = Clock::now();
-            SolveOutcome outcome =
-                solve_cube(cubes[i], settings.maxLength, settings.timeLimit, MARK_PHASES,
-                           settings.cache);
-            const auto stop = Clock::now();
-            SolveRecord& r = records[i];
-            r.nanoseconds =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
-            r.solved = outcome.solved();
-            r.length = outcome.length;
-            r.stats = outcome.stats;
-            r.text = r.solved ? std::move(outcome.text) : std::string(NO_SOLUTION);
-            if (++done == static_cast<int64_t>(cubes.size())) {
-                std::lock_guard lock(mutex);
-                finished.notify_all();
-            }
+        if (settings.split) {
+            SplitPool pool(settings.threads - 1);
+            for (std::size_t i = 0; i < cubes.size(); ++i) solve(i, &pool, settings.threads - 1);
+        } else {
+            solve_batch(cubes.size(), settings.threads, solve);
         }
     };
 
     const auto start = Clock::now();
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < settings.threads; ++t) workers.emplace_back(work);
+    std::thread worker(work);
 
     ProgressBar progress(io.err, io.err_is_terminal, static_cast<int64_t>(cubes.size()));
     {
@@ -172,7 +188,7 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
         const auto all_done = [&] { return done == static_cast<int64_t>(cubes.size()); };
         while (!finished.wait_for(lock, ProgressBar::INTERVAL, all_done)) progress.draw(done);
     }
-    for (std::thread& w : workers) w.join();
+    worker.join();
     const auto wall = Clock::now() - start;
     progress.clear();
     return wall;
@@ -231,9 +247,10 @@ std::string hex(uint64_t value) {
 std::string text_report(const BenchSettings& b, const Summary& s) {
     std::string t;
     t += "tables:      " + s.tableSource + format(" in %.1f ms\n", s.tableMilliseconds);
-    t += format("cubes:       %lld (seed %llu, max length %d, %u thread%s)\n",
+    t += format("cubes:       %lld (seed %llu, max length %d, %u thread%s%s)\n",
                 static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
-                b.maxLength, b.threads, b.threads == 1 ? "" : "s");
+                b.maxLength, b.threads, b.threads == 1 ? "" : "s",
+                b.split ? ", each cube split" : "");
     if (b.timeLimit != DEFAULT_TIME_LIMIT) t += format("time limit:  %d s per cube\n", b.timeLimit);
     t += format("per solve:   median %.1f us, mean %.1f us, p99 %.1f us, max %.1f us\n", s.medianUs,
                 s.meanUs, s.p99Us, s.maxUs);
@@ -253,9 +270,11 @@ std::string text_report(const BenchSettings& b, const Summary& s) {
 
 std::string json_report(const BenchSettings& b, const Summary& s) {
     std::string j = "{";
-    j += format("\"count\":%lld,\"seed\":%llu,\"max_length\":%d,\"time_limit\":%d,\"threads\":%u,",
-                static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
-                b.maxLength, b.timeLimit, b.threads);
+    j += format(
+        "\"count\":%lld,\"seed\":%llu,\"max_length\":%d,\"time_limit\":%d,\"threads\":%u,"
+        "\"split\":%s,",
+        static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed), b.maxLength,
+        b.timeLimit, b.threads, b.split ? "true" : "false");
     j += "\"tables\":{\"source\":\"" + s.tableSource + "\"" +
          format(",\"milliseconds\":%.3f},", s.tableMilliseconds);
     j += format("\"solve_us\":{\"median\":%.3f,\"mean\":%.3f,\"p99\":%.3f,\"max\":%.3f},",

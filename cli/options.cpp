@@ -30,6 +30,12 @@ std::optional<uint64_t> ParsedArgs::seed(std::string_view name) const {
     return parse_seed(*text);
 }
 
+std::optional<double> ParsedArgs::seconds(std::string_view name) const {
+    const auto text = value(name);
+    if (!text) return std::nullopt;
+    return parse_seconds(*text, std::numeric_limits<double>::max());
+}
+
 namespace {
 
 // Longest part of a value shown in a message.
@@ -63,6 +69,11 @@ std::optional<std::string> check_value(const OptionSpec& option, std::string_vie
         case ValueKind::Integer:
             if (!parse_integer(value, option.min, option.max))
                 return integer_error(name, value, option.min, option.max);
+            return std::nullopt;
+        case ValueKind::Seconds:
+            if (!parse_seconds(value, static_cast<double>(option.max)))
+                return name + " needs a number of seconds above 0 and at most " +
+                       std::to_string(option.max) + " (like 2 or 0.5), not " + quoted(value);
             return std::nullopt;
         case ValueKind::Seed:
             if (!parse_seed(value))
@@ -164,6 +175,20 @@ std::optional<uint64_t> parse_seed(std::string_view text) {
     return value;
 }
 
+std::optional<double> parse_seconds(std::string_view text, double max) {
+    const auto digits = std::count_if(text.begin(), text.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; });
+    const auto points = std::count(text.begin(), text.end(), '.');
+    if (digits == 0 || points > 1 || static_cast<std::size_t>(digits + points) != text.size())
+        return std::nullopt;
+    double value = 0;
+    const char* last = text.data() + text.size();
+    const auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::fixed);
+    if (ec != std::errc() || end != last) return std::nullopt;
+    if (!(value > 0) || value > max) return std::nullopt;
+    return value;
+}
+
 std::string integer_error(std::string_view name, std::string_view text, int64_t min, int64_t max) {
     std::string error(name);
     error += " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max);
@@ -213,6 +238,9 @@ std::string describe_options(std::span<const OptionSpec> specs) {
             if (option.kind == ValueKind::Integer)
                 range = std::string(option.value_name) + " from " + std::to_string(option.min) +
                         " to " + std::to_string(option.max);
+            else if (option.kind == ValueKind::Seconds)
+                range = std::string(option.value_name) + " above 0, at most " +
+                        std::to_string(option.max);
             else if (option.kind == ValueKind::Seed)
                 range = std::string(option.value_name) + " from 0 to " +
                         std::to_string(std::numeric_limits<uint64_t>::max());

@@ -21,6 +21,7 @@ enum class ValueKind : uint8_t {
     Text,     // any text that is not empty and does not start with "--"
     Integer,  // a whole decimal number within [min, max]
     Seed,     // a whole decimal number within 0..2^64-1
+    Seconds,  // a decimal number of seconds above 0 and at most max, fractions allowed
 };
 
 struct OptionSpec {
@@ -56,6 +57,13 @@ struct OptionSpec {
     return {name, value_name, help, ValueKind::Seed, 0, 0, fallback};
 }
 
+[[nodiscard]] constexpr OptionSpec seconds_option(std::string_view name,
+                                                  std::string_view value_name,
+                                                  std::string_view help, int64_t max,
+                                                  std::string_view fallback = {}) {
+    return {name, value_name, help, ValueKind::Seconds, 0, max, fallback};
+}
+
 struct ParsedArgs {
     std::map<std::string, std::string, std::less<>> values;  // options given with a value
     std::set<std::string, std::less<>> flags;                // flags given
@@ -69,6 +77,8 @@ struct ParsedArgs {
     // The value of an Integer or Seed option, once parse_options accepted it.
     [[nodiscard]] std::optional<int64_t> integer(std::string_view name) const;
     [[nodiscard]] std::optional<uint64_t> seed(std::string_view name) const;
+    // The value of a Seconds option, once parse_options accepted it.
+    [[nodiscard]] std::optional<double> seconds(std::string_view name) const;
 };
 
 // Reads `args` against `specs` and checks every value. A word that looks
@@ -83,6 +93,11 @@ struct ParsedArgs {
 // Parses a whole decimal number in 0..2^64-1 (a generator seed), with an
 // optional "+"; nothing on any other text.
 [[nodiscard]] std::optional<uint64_t> parse_seed(std::string_view text);
+
+// Parses a decimal number of seconds, digits with an optional fraction
+// ("2", "0.25", ".5"), within (0, max]; nothing on any other text (signs,
+// exponents, "inf", "nan", zero, more than max).
+[[nodiscard]] std::optional<double> parse_seconds(std::string_view text, double max);
 
 // "NAME needs a whole number from MIN to MAX, not "TEXT"": the usage error
 // for a number that parse_integer refuses.
