@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of everything that uses threads: the parallel table
-# generation, the threaded batch solver (`solve --threads`), `bench
-# --threads`, and the tests of concurrent first preparation and of threaded
-# solving. Fails on any data race report.
+# generation, the threaded batch solver (`solve --threads`, whose last cubes
+# are split), one cube split over threads (`solve --split`, a budget),
+# `bench --threads` and `bench --split`, and the tests of concurrent first
+# preparation, of threaded solving and of split searches. Fails on any data
+# race report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=build/rel-tsan
@@ -10,7 +12,8 @@ cubes=${KELVARO_TSAN_CUBES:-200}
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TSAN=ON \
   -DKELVARO_WERROR=ON -DKELVARO_BUILD_APP=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$dir" --target kelvaro-cli kelvaro_tables_test kelvaro_solve_test kelvaro_bench_test
+cmake --build "$dir" --target kelvaro-cli kelvaro_tables_test kelvaro_solve_test kelvaro_bench_test \
+  kelvaro_split_search_test
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 cli=$dir/cli/kelvaro-cli
@@ -30,10 +33,21 @@ echo "tsan: solve --threads 8 on $cubes random cubes"
 cmp "$work/answers-1" "$work/answers-8"
 [ "$(wc -l <"$work/answers-8")" -eq "$cubes" ]
 
-echo "tsan: bench --threads 4"
+echo "tsan: solve --split --threads 4 and a budget on 20 of them"
+head -n 20 "$work/cubes" >"$work/cubes-20"
+head -n 20 "$work/answers-1" >"$work/answers-20"
+"$cli" solve --split --threads 4 --cache "$work/cache" <"$work/cubes-20" >"$work/split-4" 2>"$work/split.log" ||
+  { cat "$work/split.log"; exit 1; }
+cmp "$work/answers-20" "$work/split-4"
+"$cli" solve --threads 3 --budget 0.05 --cache "$work/cache" <"$work/cubes-20" >/dev/null 2>"$work/budget.log" ||
+  { cat "$work/budget.log"; exit 1; }
+
+echo "tsan: bench --threads 4 and --split"
+"$cli" bench --count 20 --split --threads 4 --cache "$work/cache" >/dev/null 2>"$work/bench-split.log" ||
+  { cat "$work/bench-split.log"; exit 1; }
 "$cli" bench --count 40 --threads 4 --cache "$work/cache" >/dev/null 2>"$work/bench.log" ||
   { cat "$work/bench.log"; exit 1; }
 
 echo "tsan: threaded tests"
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 900 \
-  -R 'TablePreparation\.Concurrent|ThreadsGiveTheSameAnswers|BenchCommand\.Signature'
+  -R 'TablePreparation\.Concurrent|ThreadsGiveTheSameAnswers|BenchCommand\.Signature|SplitSearchTest|BudgetTest'
