@@ -1,7 +1,8 @@
 // The public interface over the solver's internals: version, the default
 // message sink, and solving one cube or many.
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "kelvaro/kelvaro.h"
 #include "solver/cube_defs.h"
 #include "solver/search.h"
+#include "solver/split_search.h"
 #include "solver/table_workers.h"
 
 namespace kelvaro {
@@ -30,7 +32,13 @@ bool PreparationReport::all_saved() const {
     return true;
 }
 
-SolveOutcome solve(std::string_view facelets, const SolveOptions& options) {
+namespace {
+
+// One cube, by the calling thread alone (no pool) or with up to `helpers`
+// threads of `pool`; a budget or a callback also takes the split search,
+// which can end a search under way.
+SolveOutcome solve_with(std::string_view facelets, const SolveOptions& options, SplitPool* pool,
+                        unsigned helpers) {
     if (facelets.size() > static_cast<std::size_t>(N_FACELET)) {
         SolveOutcome outcome;
         outcome.status = SolveStatus::TooLong;
@@ -38,8 +46,27 @@ SolveOutcome solve(std::string_view facelets, const SolveOptions& options) {
                          " characters; it needs exactly " + std::to_string(N_FACELET);
         return outcome;
     }
-    return solve_cube(facelets, options.max_length, options.time_limit, options.separator ? 1 : 0,
-                      DEFAULT_CACHE_DIR);
+    const int32_t markPhases = options.separator ? 1 : 0;
+    if (pool == nullptr && !(options.budget > 0) && !options.on_improvement)
+        return solve_cube(facelets, options.max_length, options.time_limit, markPhases,
+                          DEFAULT_CACHE_DIR);
+    const auto began = std::chrono::steady_clock::now();
+    const SplitLimits limits{options.max_length, options.time_limit, std::time(nullptr),
+                             std::nullopt, nullptr};
+    return solve_within_budget(facelets, limits, markPhases, DEFAULT_CACHE_DIR, pool, helpers,
+                               options.budget, began, options.on_improvement);
+}
+
+unsigned thread_count(unsigned asked) {
+    return asked == 0 ? std::max(1U, usable_processors()) : asked;
+}
+
+}  // namespace
+
+SolveOutcome solve(std::string_view facelets, const SolveOptions& options) {
+    const unsigned threads = thread_count(options.threads);
+    if (threads == 1) return solve_with(facelets, options, nullptr, 0);
+    return solve_with(facelets, options, &shared_split_pool(threads - 1), threads - 1);
 }
 
 std::vector<SolveOutcome> solve_many(std::span<const std::string> facelets,
@@ -48,24 +75,13 @@ std::vector<SolveOutcome> solve_many(std::span<const std::string> facelets,
     if (facelets.empty()) return results;
     // Prepared here, so that the workers start on ready tables.
     (void)prepare();
-    SolveOptions each = options;
-    each.threads = 1;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < facelets.size(); i = next++)
-            results[i] = solve(facelets[i], each);
-    };
-    const std::size_t wanted =
-        std::min<std::size_t>(threads == 0 ? usable_processors() : threads, facelets.size());
-    std::vector<std::thread> workers;
-    workers.reserve(wanted - 1);
-    try {
-        for (std::size_t k = 1; k < wanted; ++k) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked; the calling thread works too.
-    }
-    work();
-    for (std::thread& worker : workers) worker.join();
+    // Whole cubes per thread while more cubes than threads are left; the
+    // threads without a cube left then search the last cubes with their
+    // owners.
+    solve_batch(facelets.size(), thread_count(threads),
+                [&](std::size_t i, SplitPool* pool, unsigned helpers) {
+                    results[i] = solve_with(facelets[i], options, pool, helpers);
+                });
     return results;
 }
 

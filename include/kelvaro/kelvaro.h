@@ -136,13 +136,18 @@ struct SolveOptions {
     // Threads that search one cube together (1: the calling thread alone, 0:
     // one per usable processor). The text is the same for every count.
     unsigned threads = 1;
-    // Seconds to spend looking for shorter solutions (0: none). After the
-    // first solution, the search is repeated with max_length one below the
-    // length found until none is found or the budget is spent; the result is
-    // the shortest text found, exactly what max_length = its length gives.
+    // Seconds to spend looking for shorter solutions (0: none), counted from
+    // the start of the solve. After the first solution, the search is
+    // repeated with max_length one below the length found until none is
+    // found or the budget is spent, which ends the search under way at once;
+    // the result is the shortest text found, exactly what max_length = its
+    // length gives (its stats and microseconds cover all the searches). A
+    // budget that is not a positive number (NaN included) means none; an
+    // infinite one ends only when no shorter solution exists.
     double budget = 0;
-    // Called for each shorter solution that a budget finds, with the seconds
-    // since the start of the solve.
+    // Called for the first solution and for each shorter one that a budget
+    // finds, with the seconds since the start of the solve, on the thread
+    // that solves the cube (the caller's, for solve()).
     std::function<void(const SolveOutcome&, double seconds)> on_improvement;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kelvaro/kelvaro.h"
+
 #include <atomic>
 #include <random>
 #include <string>
@@ -32,6 +34,7 @@ SplitLimits limits(int32_t maxLength, int32_t timeLimit = APP) {
 void expect_same(const SolveOutcome& split, const SolveOutcome& plain, const std::string& what) {
     EXPECT_EQ(split.status, plain.status) << what;
     EXPECT_EQ(split.text, plain.text) << what;
+    EXPECT_EQ(split.reason, plain.reason) << what;
     EXPECT_EQ(split.length, plain.length) << what;
     EXPECT_EQ(split.phase1Length, plain.phase1Length) << what;
     // The pieces up to the answer's do exactly the one-thread search's work.
@@ -169,6 +172,33 @@ TEST_F(BudgetTest, NoBudgetGivesTheFirstSolution) {
                                 [&](const SolveOutcome&, double) { ++calls; });
         EXPECT_EQ(o.text, first) << budget;
         EXPECT_EQ(calls, 1) << budget;
+    }
+}
+
+// The public solve(): any thread count gives the one-thread outcome, and a
+// budget reports its solutions and ends with the last of them.
+TEST_F(BudgetTest, PublicSolveSplitsAndShortens) {
+    for (const std::string& cube : random_set(3, 17)) {
+        const SolveOutcome one = solve(cube);
+        for (const unsigned threads : {2U, 0U}) {
+            SolveOptions options;
+            options.threads = threads;
+            const SolveOutcome split = solve(cube, options);
+            EXPECT_EQ(split.text, one.text) << threads;
+            EXPECT_EQ(split.stats.phase1Nodes, one.stats.phase1Nodes) << threads;
+        }
+        SolveOptions budget;
+        budget.threads = 3;
+        budget.budget = 0.1;
+        std::vector<int32_t> lengths;
+        budget.on_improvement = [&](const SolveOutcome& o, double) { lengths.push_back(o.length); };
+        const SolveOutcome best = solve(cube, budget);
+        ASSERT_FALSE(lengths.empty());
+        EXPECT_EQ(lengths.front(), one.length);
+        EXPECT_EQ(lengths.back(), best.length);
+        SolveOptions exact;
+        exact.max_length = best.length;
+        EXPECT_EQ(solve(cube, exact).text, best.text);
     }
 }
 
