@@ -25,8 +25,9 @@ int face_of(char c) {
 
 // Facelet number as written on the net, e.g. "R4" for facelet 12.
 std::string facelet_name(int facelet) {
-    return std::string(1, FACE_LETTERS[facelet / N_FACELET_PER_FACE]) +
-           std::to_string(facelet % N_FACELET_PER_FACE + 1);
+    std::string name(1, FACE_LETTERS[facelet / N_FACELET_PER_FACE]);
+    name += std::to_string(facelet % N_FACELET_PER_FACE + 1);
+    return name;
 }
 
 std::string printable(char c) {

@@ -51,7 +51,11 @@ class EditorTest : public ::testing::Test {
     // The text that the current frame draws on the solution line.
     std::string solution_line() const {
         const auto texts = io.at(Op::Text, 120, 590);
-        return texts.size() == 1 ? texts[0].text : "<" + std::to_string(texts.size()) + " texts>";
+        if (texts.size() == 1) return texts[0].text;
+        std::string count = "<";
+        count += std::to_string(texts.size());
+        count += " texts>";
+        return count;
     }
     Rgba sticker_drawn(int s) const {
         const Rect r = sticker_rect(s);

@@ -43,9 +43,10 @@ CliRun cli(const std::vector<std::string>& args, const std::string& input = "") 
     const auto in = dir.path() / "in", out = dir.path() / "out", err = dir.path() / "err";
     std::ofstream(in, std::ios::binary) << input;
     std::string command = shell_quoted(KELVARO_CLI_PATH);
-    for (const std::string& a : args) command += " " + shell_quoted(a);
-    command += " <" + shell_quoted(in.string()) + " >" + shell_quoted(out.string()) + " 2>" +
-               shell_quoted(err.string());
+    for (const std::string& a : args) command.append(" ").append(shell_quoted(a));
+    command.append(" <").append(shell_quoted(in.string()));
+    command.append(" >").append(shell_quoted(out.string()));
+    command.append(" 2>").append(shell_quoted(err.string()));
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(out), read_file(err)};
 }
@@ -158,7 +159,9 @@ TEST_F(SolveCommandTest, ThreadsGiveTheSameAnswersInInputOrder) {
 
 TEST_F(SolveCommandTest, JsonGivesOneObjectPerInput) {
     const std::string bad = std::string(SOLVED.substr(3)) + "\"\x01\xFF";
-    const CliRun r = cli(solve_args({"--json"}), " " + std::string(U_TURNED) + "\n" + bad + "\n");
+    std::string input(" ");
+    input.append(U_TURNED).append("\n").append(bad).append("\n");
+    const CliRun r = cli(solve_args({"--json"}), input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(error_lines(r.err), "");  // the reasons are in the objects
     std::istringstream lines(r.out);

@@ -17,8 +17,10 @@ inline bool same_color(Color a, Color b) {
 }
 
 inline std::string describe(Color c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ", " + std::to_string(c.a) + ")";
+    std::string text = "(";
+    for (const int channel : {c.r, c.g, c.b}) text.append(std::to_string(channel)).append(", ");
+    text.append(std::to_string(c.a)).append(")");
+    return text;
 }
 
 class WindowTest : public ::testing::Test {
