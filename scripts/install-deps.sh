@@ -21,6 +21,8 @@ packages=(
   libxi6 libxext6 libxrender1
   # the Python module, its tests and the Dask example
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed
+  # the Debian package: cpack's dependency list (dpkg-shlibdeps), its manual page test
+  dpkg-dev man-db
 )
 
 missing=()

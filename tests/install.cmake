@@ -8,5 +8,6 @@ if(Python3_Interpreter_FOUND)
             --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
             --cache ${PROJECT_BINARY_DIR}/test-cache
             --work ${CMAKE_CURRENT_BINARY_DIR}/readme-examples)
-  set_tests_properties(library_readme_examples PROPERTIES LABELS no-sanitizer TIMEOUT 300)
+  set_tests_properties(library_readme_examples PROPERTIES LABELS no-sanitizer TIMEOUT 300
+    RESOURCE_LOCK build_tree_install)
 endif()
