@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "accel_tables.h"
 #include "coordcube.h"
 #include "search.h"
 #include "search_internal.h"
@@ -26,11 +27,17 @@ constexpr int32_t move_index(int32_t axis, int32_t power) {
 // Entering a cube can only matter if it is solved within the moves left.
 // With one move left only the one cube that each move solves from can lead
 // on, so the last two levels read no bound at all.
+//
+// With the acceleration tables a cube is also entered only while the moves
+// left are at least its corner-and-edge distance: no cube left out can be
+// solved in time, so the first solved cube reached stays the same.
 class PhaseTwo {
   public:
-    PhaseTwo(searchpath_t& path, const SearchTables& t, uint64_t& nodes)
+    PhaseTwo(searchpath_t& path, const SearchTables& t, uint64_t& nodes,
+             const AccelTables* accel = nullptr)
         : p_(path),
           t_(t),
+          accel_(accel),
           nodes_(nodes),
           cornerTable_(t.cornerMod3.data()),
           edgeTable_(t.edgeMod3.data()) {}
@@ -78,6 +85,7 @@ class PhaseTwo {
             edgeBound[i] = static_cast<uint8_t>(e);
             enter |= static_cast<uint32_t>(e <= after) << i;
         }
+        if (accel_ != nullptr) enter = accelerated_filter(moves, cornerIndex, edgeIndex, enter, after);
         for (; enter != 0; enter &= enter - 1) {
             const auto i = static_cast<std::size_t>(__builtin_ctz(enter));
             const int boundCorner = cornerBound[i];
@@ -95,6 +103,35 @@ class PhaseTwo {
     }
 
   private:
+    // Of the children in `enter`, those whose corner-and-edge distance is at
+    // most `after`.
+    uint32_t accelerated_filter(const MoveList<N_PHASE2_MOVE>& moves,
+                                const std::array<uint32_t, N_PHASE2_MOVE>& cornerIndex,
+                                const std::array<uint32_t, N_PHASE2_MOVE>& edgeIndex,
+                                uint32_t enter, int32_t after) const {
+        const AccelTables& a = *accel_;
+        const SymmetryTables& sym = *a.sym;
+        std::array<uint32_t, N_PHASE2_MOVE> index;
+        (void)moves;
+        for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(rest));
+            const int corner = static_cast<int>(cornerIndex[i] / N_SLICE_PARITY);
+            const int sp = static_cast<int>(cornerIndex[i] % N_SLICE_PARITY);
+            const ClassSym c = sym.corner8Class[corner8_of(corner, sp % N_PARITY)];
+            const uint32_t e = edge8_of(sym, static_cast<int>(edgeIndex[i] / N_SLICE_PARITY),
+                                        sp / N_PARITY, sp % N_PARITY);
+            index[i] = class_of(c) * uint32_t{N_EDGE8} +
+                       sym.edge8Conj[N_SYM * e + static_cast<uint32_t>(sym_of(c))];
+            __builtin_prefetch(a.phase2 + (index[i] >> 1));
+        }
+        uint32_t pass = 0;
+        for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
+            const auto i = static_cast<std::size_t>(__builtin_ctz(rest));
+            pass |= static_cast<uint32_t>(getPruning(a.phase2, index[i]) <= after) << i;
+        }
+        return pass;
+    }
+
     static constexpr std::size_t slot(int coord, int k) {
         return static_cast<std::size_t>(coord * N_PHASE2_MOVE + k);
     }
@@ -149,6 +186,7 @@ class PhaseTwo {
 
     searchpath_t& p_;
     const SearchTables& t_;
+    const AccelTables* accel_;
     uint64_t& nodes_;
     const uint8_t* cornerTable_;
     const uint8_t* edgeTable_;
@@ -157,7 +195,7 @@ class PhaseTwo {
 }  // namespace
 
 int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTables& t,
-                  uint64_t& nodes, int32_t replayed) {
+                  uint64_t& nodes, int32_t replayed, const AccelTables* accel) {
     if (d < 0 || d > MAX_SEARCH_LEVEL) return -1;
     const SolverTables& tables = *t.source;
     // In 64 bits, and no lower than -1 (no room at all), so that the lowest
@@ -195,17 +233,23 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTab
     const int bound = std::max(boundCorner, boundEdge);
     p.phase2Bound[at(d)] = bound;
     if (bound == 0) return d;
+    // The corner-and-edge distance is a sharper bound still.
+    const int pairBound =
+        accel != nullptr ? accel->phase2_bound(p.URFtoDLF[at(d)], p.URtoDF[at(d)],
+                                               p.FRtoBR[at(d)], p.parity[at(d)])
+                         : 0;
+    if (pairBound > limit) return -1;
 
     // Step 3. Iterative deepening, shortest first. One search at the full
     // limit first tells whether any continuation exists; most calls end there.
-    PhaseTwo search(p, t, nodes);
+    PhaseTwo search(p, t, nodes, accel);
     const auto run = [&](int32_t depth) {
         return search.search(d, p.URFtoDLF[at(d)], p.URtoDF[at(d)], sliceParity, boundCorner,
                              boundEdge, NO_AXIS, depth);
     };
     if (!run(limit)) return -1;
     // No continuation is shorter than the bound.
-    for (int32_t depth = std::max(bound, 1); depth < limit; ++depth)
+    for (int32_t depth = std::max({bound, pairBound, 1}); depth < limit; ++depth)
         if (run(depth)) return d + depth;
     (void)run(limit);
     return d + limit;

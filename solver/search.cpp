@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "accel_tables.h"
 #include "coordcube.h"
 #include "cube_check.h"
 #include "search.h"
@@ -26,25 +27,33 @@ namespace {
 // (the cube there is never in it), and they do so exactly from one known
 // cube each, so no bound is read; one level before, a cube is entered only
 // if such a turn may follow it, since nothing else there can be offered.
+//
+// With the acceleration tables a cube is entered only while the moves left
+// are also at least its exact distance to the subgroup: what that leaves out
+// holds no sequence that ends in the subgroup in time, so the sequences
+// offered, and their order, stay the same.
 class PhaseOne {
   public:
     using Stop = PhaseOneStop;
 
     PhaseOne(searchpath_t& path, const SearchTables& t, int32_t maxLength, int32_t timeLimit,
-             std::time_t start, SearchStats& stats, PhaseOnePart* part = nullptr)
+             std::time_t start, SearchStats& stats, PhaseOnePart* part = nullptr,
+             const AccelTables* accel = nullptr)
         : p_(path),
           t_(t),
+          accel_(accel),
           maxLength_(maxLength),
           timeLimit_(timeLimit),
           start_(start),
           stats_(stats),
           part_(part) {}
 
-    // The cube at level 0 and its distances in the two pruning tables.
+    // The cube at level 0, its distances in the two pruning tables and, with
+    // the acceleration tables, its exact distance to the subgroup.
     Stop search(int32_t length, int flip, int twist, int slice, int flipDistance,
-                int twistDistance) {
+                int twistDistance, int exactDistance = 0) {
         d1_ = length;
-        return level(0, {flip, twist, slice, flipDistance, twistDistance}, NO_AXIS);
+        return level(0, {flip, twist, slice, flipDistance, twistDistance, exactDistance}, NO_AXIS);
     }
 
     [[nodiscard]] int32_t total() const { return total_; }
@@ -54,11 +63,13 @@ class PhaseOne {
         return static_cast<std::size_t>(coord * N_MOVE + m);
     }
 
-    // A cube of the search: its coordinates, and its exact distances in
-    // Slice_Flip_Prun and Slice_Twist_Prun (their larger is its bound).
+    // A cube of the search: its coordinates, its exact distances in
+    // Slice_Flip_Prun and Slice_Twist_Prun (their larger is its bound) and,
+    // with the acceleration tables, its exact distance to the subgroup.
     struct Node {
         int flip, twist, slice;
         int flipDistance, twistDistance;
+        int exactDistance = 0;
     };
 
     // The moves from level n; `prev` is the axis of the move that led there.
@@ -87,7 +98,7 @@ class PhaseOne {
                 if (!leads_into_subgroup(f, w, s, m / N_POWER)) continue;
                 set_move(n, m);
                 // Only the last level follows, which reads no distances.
-                if (const Stop stop = level(n + 1, {f, w, s, 0, 0}, m / N_POWER);
+                if (const Stop stop = level(n + 1, {f, w, s, 0, 0, 0}, m / N_POWER);
                     stop != Stop::None)
                     return stop;
             }
@@ -139,6 +150,8 @@ class PhaseOne {
             const bool subgroup = (flipDistance[k] | w) == 0;
             enter |= static_cast<uint32_t>((w <= left) & !(subgroup & inWindow)) << k;
         }
+        std::array<uint8_t, N_MOVE> exactDistance{};
+        if (accel_ != nullptr) enter = accelerated_filter(node, moves, left, flipIndex, twistIndex, enter, exactDistance);
         for (; enter != 0; enter &= enter - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(enter));
             const int boundFlip = flipDistance[k];
@@ -147,11 +160,50 @@ class PhaseOne {
             set_move(n, m);
             const Node child{static_cast<int>(flipIndex[k] / N_SLICE),
                              static_cast<int>(twistIndex[k] / N_SLICE),
-                             static_cast<int>(flipIndex[k] % N_SLICE), boundFlip, boundTwist};
+                             static_cast<int>(flipIndex[k] % N_SLICE), boundFlip, boundTwist,
+                             exactDistance[k]};
             const Stop stop = level(n + 1, child, m / N_POWER);
             if (stop != Stop::None) return stop;
         }
         return Stop::None;
+    }
+
+    // Of the children in `enter`, those whose (twist, flip) bound and then
+    // whose exact distance (written to `exact`) are at most `left`.
+    uint32_t accelerated_filter(const Node& node, const MoveList<N_MOVE>& moves, int32_t left,
+                                const std::array<uint32_t, N_MOVE>& flipIndex,
+                                const std::array<uint32_t, N_MOVE>& twistIndex, uint32_t enter,
+                                std::array<uint8_t, N_MOVE>& exact) const {
+        const AccelTables& a = *accel_;
+        const SymmetryTables& sym = *a.sym;
+        std::array<std::size_t, N_MOVE> index;
+        uint32_t near = 0;
+        for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
+            const int f = static_cast<int>(flipIndex[k] / N_SLICE);
+            const int w = static_cast<int>(twistIndex[k] / N_SLICE);
+            near |= static_cast<uint32_t>(a.twist_flip_bound(w, f) <= left) << k;
+        }
+        for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
+            const uint32_t f = flipIndex[k] / N_SLICE;
+            const uint32_t w = twistIndex[k] / N_SLICE;
+            const uint32_t s = flipIndex[k] % N_SLICE;
+            const ClassSym c = sym.flipSliceClass[s * N_FLIP + f];
+            index[k] = std::size_t{class_of(c)} * N_TWIST +
+                       sym.twistConj[N_SYM * w + static_cast<uint32_t>(sym_of(c))];
+            __builtin_prefetch(a.phase1 + (index[k] >> 2));
+        }
+        (void)moves;
+        uint32_t pass = 0;
+        for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
+            const auto i = static_cast<uint32_t>(index[k] & 3U);
+            const int e = next_distance(node.exactDistance, (a.phase1[index[k] >> 2] >> (i << 1)) & 3);
+            exact[k] = static_cast<uint8_t>(e);
+            pass |= static_cast<uint32_t>(e <= left) << k;
+        }
+        return pass;
     }
 
     // The last phase-one level: offers each move into the subgroup to phase two.
@@ -170,7 +222,8 @@ class PhaseOne {
             if (!into) continue;
             set_move(n, m);
             ++stats_.phase2Calls;
-            const int32_t s = phase_two(p_, d1_, maxLength_, t_, stats_.phase2Nodes, replayed_);
+            const int32_t s = phase_two(p_, d1_, maxLength_, t_, stats_.phase2Nodes, replayed_,
+                                        accel_);
             replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
             // Accepted when phase two added no move, or its first move may
@@ -203,6 +256,7 @@ class PhaseOne {
 
     searchpath_t& p_;
     const SearchTables& t_;
+    const AccelTables* accel_;
     const int32_t maxLength_;
     const int32_t timeLimit_;
     const std::time_t start_;
@@ -222,16 +276,19 @@ struct PhaseOneResult {
 };
 
 PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
-                         const SearchTables& t, SearchStats& stats) {
+                         const SearchTables& t, SearchStats& stats, const AccelTables* accel) {
     const std::time_t start = std::time(nullptr);
-    PhaseOne search(p, t, maxLength, timeLimit, start, stats);
+    PhaseOne search(p, t, maxLength, timeLimit, start, stats, nullptr, accel);
     const SolverTables& prun = *t.source;
     const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
                                         static_cast<uint32_t>(N_SLICE * p.flip[0] + p.slice[0]));
     const int twistDistance = getPruning(prun.Slice_Twist_Prun.data(),
                                          static_cast<uint32_t>(N_SLICE * p.twist[0] + p.slice[0]));
+    const int exactDistance =
+        accel != nullptr ? phase1_distance(*accel, t, p.flip[0], p.twist[0], p.slice[0]) : 0;
     for (int32_t d1 = 1;; ++d1) {
-        switch (search.search(d1, p.flip[0], p.twist[0], p.slice[0], flipDistance, twistDistance)) {
+        switch (search.search(d1, p.flip[0], p.twist[0], p.slice[0], flipDistance, twistDistance,
+                              exactDistance)) {
             case PhaseOne::Stop::Accepted:
                 return {SolveStatus::Solved, d1, search.total()};
             case PhaseOne::Stop::Timeout:
@@ -250,14 +307,20 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
 PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
                              int32_t timeLimit, std::time_t start, const SearchTables& t,
                              SearchStats& stats, PhaseOnePart& part, int32_t& total) {
-    PhaseOne search(path, t, maxLength, timeLimit, start, stats, &part);
+    // The parts search with the acceleration tables once they are prepared,
+    // as the whole search does.
+    const AccelTables* accel = acceleration();
+    PhaseOne search(path, t, maxLength, timeLimit, start, stats, &part, accel);
     const SolverTables& prun = *t.source;
     const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
                                         static_cast<uint32_t>(N_SLICE * path.flip[0] + path.slice[0]));
     const int twistDistance = getPruning(
         prun.Slice_Twist_Prun.data(), static_cast<uint32_t>(N_SLICE * path.twist[0] + path.slice[0]));
-    const PhaseOneStop stop =
-        search.search(length, path.flip[0], path.twist[0], path.slice[0], flipDistance, twistDistance);
+    const int exactDistance =
+        accel != nullptr ? phase1_distance(*accel, t, path.flip[0], path.twist[0], path.slice[0])
+                         : 0;
+    const PhaseOneStop stop = search.search(length, path.flip[0], path.twist[0], path.slice[0],
+                                            flipDistance, twistDistance, exactDistance);
     total = search.total();
     return stop;
 }
@@ -265,6 +328,11 @@ PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLeng
 SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
                         int32_t markPhases, std::string_view tableDir) {
     (void)prepare_tables(tableDir);
+    return solve_cube_with(cubeString, maxLength, timeLimit, markPhases, acceleration());
+}
+
+SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
+                             int32_t markPhases, const AccelTables* accel) {
     const auto start = std::chrono::steady_clock::now();
     SolveOutcome outcome;
     const CubeCheck check = check_cube_string(cubeString);
@@ -274,7 +342,7 @@ SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t 
     } else {
         searchpath_t path = start_searchpath(get_coordcube(check.cube));
         const PhaseOneResult result =
-            phase_one(path, maxLength, timeLimit, search_tables(), outcome.stats);
+            phase_one(path, maxLength, timeLimit, search_tables(), outcome.stats, accel);
         outcome.status = result.status;
         if (result.status == SolveStatus::Solved) {
             outcome.length = result.length;

@@ -11,11 +11,20 @@
 
 namespace kelvaro {
 
+struct AccelTables;
+
 // totalDepth with the tables at hand and a count of the phase-two nodes.
 // The phase-two coordinates at levels 1..replayed must already belong to the
 // moves below them (0 replays every move).
 [[nodiscard]] int32_t phase_two(searchpath_t& path, int32_t phase1Length, int32_t maxLength,
-                                const SearchTables& t, uint64_t& nodes, int32_t replayed = 0);
+                                const SearchTables& t, uint64_t& nodes, int32_t replayed = 0,
+                                const AccelTables* accel = nullptr);
+
+// solve_cube on prepared tables, with the acceleration tables `accel` or,
+// for nullptr, without them; the text is the same either way.
+[[nodiscard]] SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength,
+                                           int32_t timeLimit, int32_t markPhases,
+                                           const AccelTables* accel);
 
 // Phase one may deepen to `length` only if phase two behind it stays within
 // the record.
