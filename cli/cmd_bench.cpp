@@ -24,7 +24,9 @@
 #include "progress.h"
 #include "random_cubes.h"
 #include "solver/coordcube.h"
+#include "solver/accel_tables.h"
 #include "solver/search.h"
+#include "solver/search_internal.h"
 #include "solver/split_search.h"
 
 namespace kelvaro::cli {
@@ -56,11 +58,13 @@ constexpr std::array kBenchOptions{
     flag_option("split", "solve the cubes one at a time, each searched by all T threads"),
     text_option("cache", "DIR", "directory of the table cache files", "cache"),
     flag_option("json", "print the report as one JSON object"),
+    flag_option("accelerate", "solve with the acceleration tables (generated when missing)"),
+    flag_option("compare", "with --accelerate: also solve without them and report both"),
 };
 
 constexpr std::string_view kUsage =
     "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--split] "
-    "[--cache DIR] [--json]";
+    "[--cache DIR] [--json] [--accelerate [--compare]]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
@@ -75,6 +79,10 @@ constexpr std::string_view kDescription =
     "progress bar when standard error is a terminal and the run lasts more than\n"
     "a second.\n"
     "\n"
+    "--accelerate solves with the acceleration tables, whose preparation is\n"
+    "reported apart; --compare then solves the same cubes without them first and\n"
+    "reports that run too, with the speed-up of the median and the mean.\n"
+    "\n"
     "Exit status: 0 when every cube was solved, 1 otherwise, 2 on a usage error.";
 
 struct BenchSettings {
@@ -86,6 +94,8 @@ struct BenchSettings {
     bool split = false;
     std::string cache{DEFAULT_CACHE};
     bool json = false;
+    bool accelerate = false;
+    bool compare = false;
 };
 
 struct SolveRecord {
@@ -99,6 +109,8 @@ struct SolveRecord {
 struct Summary {
     std::string tableSource;  // loaded, generated, or how many of each
     double tableMilliseconds = 0;
+    std::string accelSource;  // the same for the acceleration tables; empty without them
+    double accelMilliseconds = 0;
     double medianUs = 0, meanUs = 0, p99Us = 0, maxUs = 0;
     double wallSeconds = 0, solvesPerSecond = 0;
     double meanLength = 0;
@@ -124,6 +136,9 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     settings.split = parsed.has("split");
     if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
     settings.json = parsed.has("json");
+    settings.accelerate = parsed.has("accelerate");
+    settings.compare = parsed.has("compare");
+    if (settings.compare && !settings.accelerate) return "--compare needs --accelerate";
     return std::nullopt;
 }
 
@@ -141,7 +156,7 @@ std::string describe_sources(const PreparationReport& report) {
 // Solves every cube on settings.threads threads; returns the wall time.
 std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
                                    std::vector<SolveRecord>& records, const BenchSettings& settings,
-                                   CommandIO io) {
+                                   CommandIO io, const AccelTables* accel) {
     using Clock = std::chrono::steady_clock;
     std::atomic<int64_t> done{0};
     std::mutex mutex;
@@ -152,8 +167,8 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
         const auto start = Clock::now();
         SolveOutcome outcome =
             pool == nullptr
-                ? solve_cube(cubes[i], settings.maxLength, settings.timeLimit, MARK_PHASES,
-                             settings.cache)
+                ? solve_cube_with(cubes[i], settings.maxLength, settings.timeLimit, MARK_PHASES,
+                                  accel)
                 : solve_split(cubes[i],
                               {settings.maxLength, settings.timeLimit, std::time(nullptr),
                                std::nullopt, nullptr},
@@ -277,6 +292,9 @@ std::string json_report(const BenchSettings& b, const Summary& s) {
         b.timeLimit, b.threads, b.split ? "true" : "false");
     j += "\"tables\":{\"source\":\"" + s.tableSource + "\"" +
          format(",\"milliseconds\":%.3f},", s.tableMilliseconds);
+    if (!s.accelSource.empty())
+        j += "\"acceleration_tables\":{\"source\":\"" + s.accelSource + "\"" +
+             format(",\"milliseconds\":%.3f},", s.accelMilliseconds);
     j += format("\"solve_us\":{\"median\":%.3f,\"mean\":%.3f,\"p99\":%.3f,\"max\":%.3f},",
                 s.medianUs, s.meanUs, s.p99Us, s.maxUs);
     j += format("\"solves_per_second\":%.3f,\"wall_seconds\":%.6f,", s.solvesPerSecond,
@@ -316,14 +334,52 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     tables.cache_dir = settings.cache;
     tables.sink = error_stream_sink(io);
     const PreparationReport preparation = prepare(tables);
+    // The acceleration tables are prepared and timed apart from the twelve.
+    std::optional<PreparationReport> accelPreparation;
+    if (settings.accelerate) {
+        tables.accelerate = true;
+        accelPreparation = prepare(tables);
+    }
 
+    std::optional<Summary> plain;
+    if (settings.compare) {
+        std::vector<SolveRecord> records(cubes.size());
+        const auto wall = solve_all(cubes, records, settings, io, nullptr);
+        plain = summarize(records, wall);
+        plain->tableSource = describe_sources(preparation);
+        plain->tableMilliseconds = preparation.milliseconds;
+    }
     std::vector<SolveRecord> records(cubes.size());
-    const auto wall = solve_all(cubes, records, settings, io);
+    const auto wall =
+        solve_all(cubes, records, settings, io, settings.accelerate ? acceleration() : nullptr);
     Summary summary = summarize(records, wall);
     summary.tableSource = describe_sources(preparation);
     summary.tableMilliseconds = preparation.milliseconds;
+    if (accelPreparation) {
+        summary.accelSource = describe_sources(*accelPreparation);
+        summary.accelMilliseconds = accelPreparation->milliseconds;
+    }
 
-    io.out << (settings.json ? json_report(settings, summary) : text_report(settings, summary));
+    if (settings.json) {
+        std::string report = json_report(settings, summary);
+        if (plain) {
+            report.resize(report.size() - 2);  // the closing brace and the newline
+            std::string without = json_report(settings, *plain);
+            without.pop_back();
+            report += ",\"plain\":" + without +
+                      format(",\"median_speedup\":%.3f,\"mean_speedup\":%.3f}\n",
+                             plain->medianUs / summary.medianUs, plain->meanUs / summary.meanUs);
+        }
+        io.out << report;
+    } else {
+        if (plain)
+            io.out << "without acceleration:\n"
+                   << text_report(settings, *plain) << "with acceleration:\n";
+        io.out << text_report(settings, summary);
+        if (plain)
+            io.out << format("speed-up:    median x%.1f, mean x%.1f\n",
+                             plain->medianUs / summary.medianUs, plain->meanUs / summary.meanUs);
+    }
     io.out.flush();
     return summary.unsolved == 0 ? EXIT_OK : EXIT_FAILED;
 }

@@ -60,11 +60,13 @@ constexpr std::array kSolveOptions{
     flag_option("colors", "read the stickers as any six symbols, named by the centres"),
     flag_option("json", "print one JSON object per input"),
     flag_option("quiet", "leave out the messages of the table cache"),
+    flag_option("accelerate", "use the acceleration tables (generated when missing)"),
 };
 
 constexpr std::string_view kUsage =
     "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
-    "[--split] [--budget S] [--verbose] [--colors] [--json] [--quiet] [FACELETS ...]";
+    "[--split] [--budget S] [--verbose] [--colors] [--json] [--quiet] [--accelerate] "
+    "[FACELETS ...]";
 constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
@@ -91,6 +93,9 @@ constexpr std::string_view kDescription =
     "\n"
     "The messages of the table cache (and the progress lines of a table's\n"
     "generation) go to standard error; --quiet leaves them out.\n"
+    "\n"
+    "--accelerate gives the same answers faster, with three more tables (93 MB)\n"
+    "in the cache directory, generated there when missing.\n"
     "\n"
     "A progress bar is drawn on standard error when it is a terminal and the run\n"
     "lasts more than a second.\n"
@@ -434,6 +439,7 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
     settings.colors = parsed.has("colors");
     settings.json = parsed.has("json");
     settings.tables.cache_dir = settings.cache;
+    settings.tables.accelerate = parsed.has("accelerate");
     settings.tables.sink = parsed.has("quiet") ? quiet_sink() : error_stream_sink(io);
     settings.split = parsed.has("split");
     settings.verbose = parsed.has("verbose");

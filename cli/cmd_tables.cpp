@@ -14,12 +14,15 @@ namespace kelvaro::cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "[--cache DIR]";
+constexpr std::string_view kUsage = "[--cache DIR] [--accelerate]";
 constexpr std::string_view kDescription =
     "Prepares the twelve solver tables: each is loaded from its file in the\n"
     "cache directory when that file holds the correct table, and otherwise\n"
     "generated and saved there. The cache messages and the progress lines\n"
     "1, 2, 3 go to standard error.\n"
+    "\n"
+    "With --accelerate, then the three acceleration tables the same way (their\n"
+    "generation draws a progress bar on standard error when it is a terminal).\n"
     "\n"
     "Then prints to standard error one line per table (name, bytes, loaded or\n"
     "generated, milliseconds) and the total.\n"
@@ -29,6 +32,7 @@ constexpr std::string_view kDescription =
 
 constexpr std::array kOptions{
     text_option("cache", "DIR", "cache directory of the tables", "cache"),
+    flag_option("accelerate", "also prepare the acceleration tables"),
 };
 
 std::string source_text(const TableReport& table) {
@@ -57,8 +61,18 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
     const std::string dir(parsed.value("cache").value_or("cache"));
 
     io.out.flush();
-    const std::unique_ptr<TableStorage> storage = make_table_storage();
-    const PreparationReport report = prepare_table_storage(*storage, dir, error_stream_sink(io));
+    PreparationReport report;
+    if (parsed.has("accelerate")) {
+        // The process's own tables: the acceleration tables are made from them.
+        PrepareOptions options;
+        options.cache_dir = dir;
+        options.accelerate = true;
+        options.sink = error_stream_sink(io);
+        report = prepare(options);
+    } else {
+        const std::unique_ptr<TableStorage> storage = make_table_storage();
+        report = prepare_table_storage(*storage, dir, error_stream_sink(io));
+    }
 
     std::size_t total = 0;
     for (const TableReport& table : report.tables) {

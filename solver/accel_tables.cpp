@@ -398,9 +398,13 @@ Acceleration& acceleration_storage() {
 
 std::atomic<const AccelTables*> g_ready{nullptr};
 
-PreparationReport prepare(std::string_view tableDir, const MessageSink& given) {
+PreparationReport prepare_now(std::string_view tableDir, const MessageSink& given) {
     const Clock::time_point start = Clock::now();
     const MessageSink sink = given ? given : MessageSink(standard_streams_sink);
+    PrepareOptions twelve;
+    twelve.cache_dir = std::string(tableDir);
+    twelve.sink = sink;
+    (void)kelvaro::prepare(twelve);
     const SolverTables& solver = prepare_tables(tableDir);
     Acceleration& acc = acceleration_storage();
     TableWorkers workers;
@@ -426,8 +430,7 @@ PreparationReport prepare(std::string_view tableDir, const MessageSink& given) {
         report.tables.push_back(std::move(table));
         if (loaded.lookup != CacheLookup::Loaded) missingEntries += ENTRIES[k];
     }
-    Progress progress(!given && ::isatty(STDERR_FILENO) != 0 && missingEntries > 0,
-                      missingEntries);
+    Progress progress(::isatty(STDERR_FILENO) != 0 && missingEntries > 0, missingEntries);
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
         if (lookups[k] == CacheLookup::Loaded) continue;
         report_lookup(lookups[k], entries[k].name, tableDir, sink);
@@ -472,7 +475,7 @@ int phase1_distance(const AccelTables& a, const SearchTables& s, int flip, int t
 PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink) {
     static std::once_flag once;
     PreparationReport report;
-    std::call_once(once, [&] { report = prepare(tableDir, sink); });
+    std::call_once(once, [&] { report = prepare_now(tableDir, sink); });
     return report;
 }
 

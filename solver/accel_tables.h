@@ -75,7 +75,7 @@ struct SearchTables;
 // Makes the acceleration tables ready, once per process: each is mapped or
 // read from its file in `tableDir` when that holds the correct table, or
 // else generated (on one worker per usable processor, with a progress bar on
-// standard error when that is a terminal and `sink` is empty) and saved
+// standard error when that is a terminal) and saved
 // there, with the cache messages of the twelve tables to `sink` (empty:
 // standard_streams_sink). Prepares the twelve tables first. Thread-safe:
 // concurrent first callers wait for the one that prepares; later calls

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "accel_tables.h"
 #include "coordcube.h"
 #include "search_tables.h"
 #include "table_build.h"
@@ -163,6 +164,11 @@ PreparationReport prepare(const PrepareOptions& options) {
             derive_search_tables(g_storage.tables);
             g_prepared.store(true, std::memory_order_release);
         });
+    }
+    if (options.accelerate && acceleration() == nullptr) {
+        PreparationReport accel = prepare_acceleration(options.cache_dir, options.sink);
+        for (TableReport& table : accel.tables) report.tables.push_back(std::move(table));
+        report.milliseconds += accel.milliseconds;
     }
     return report;
 }
