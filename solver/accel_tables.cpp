@@ -29,11 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t HUGE_PAGE = std::size_t{1} << 21;
 
-// The storage of generated (or read) tables; left untouched, and so taking
-// no memory, when the tables are mapped from their files.
-alignas(HUGE_PAGE) std::array<uint8_t, TWIST_FLIP_BYTES> g_twistFlip;
-alignas(HUGE_PAGE) std::array<uint8_t, PHASE1_EXACT_BYTES> g_phase1;
-alignas(HUGE_PAGE) std::array<uint8_t, PHASE2_PAIR_BYTES> g_phase2;
 
 // ---- Breadth-first fill ----
 
@@ -287,17 +282,15 @@ inline constexpr int N_ACCEL_TABLES = 3;
 
 struct AccelEntry {
     std::string_view name;
-    std::span<uint8_t> storage;
+    std::size_t bytes;
     uint64_t digest;
 };
 
-std::array<AccelEntry, N_ACCEL_TABLES> accel_entries() {
-    return {{
-        {"TwistFlip_Prun", g_twistFlip, digest::TwistFlip_Prun},
-        {"FlipSliceSym_Twist_Prun", g_phase1, digest::FlipSliceSym_Twist_Prun},
-        {"CornerSym_UDEdge_Prun", g_phase2, digest::CornerSym_UDEdge_Prun},
-    }};
-}
+constexpr std::array<AccelEntry, N_ACCEL_TABLES> ACCEL_ENTRIES{{
+    {"TwistFlip_Prun", TWIST_FLIP_BYTES, digest::TwistFlip_Prun},
+    {"FlipSliceSym_Twist_Prun", PHASE1_EXACT_BYTES, digest::FlipSliceSym_Twist_Prun},
+    {"CornerSym_UDEdge_Prun", PHASE2_PAIR_BYTES, digest::CornerSym_UDEdge_Prun},
+}};
 
 void generate_one(AccelTable which, const SolverTables& t, const SymmetryTables& sym,
                   uint8_t* out, TableWorkers& workers, Progress& progress) {
@@ -319,15 +312,28 @@ void generate_one(AccelTable which, const SolverTables& t, const SymmetryTables&
 constexpr std::array<std::size_t, N_ACCEL_TABLES> ENTRIES{N_TWIST_FLIP, N_PHASE1_EXACT,
                                                           N_PHASE2_PAIR};
 
-// A file mapped read-only for the rest of the process.
+// A mapping: a file mapped read-only, or memory of the process's own for a
+// table that is generated or read (allocated only then, so that a process
+// without acceleration, or with mapped files, never holds it).
 struct Mapping {
     void* address = MAP_FAILED;
     std::size_t length = 0;
     Mapping() = default;
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() {
+    ~Mapping() { release(); }
+    void release() {
         if (address != MAP_FAILED) ::munmap(address, length);
+        address = MAP_FAILED;
+    }
+    // Memory for `bytes`; nullptr when there is none.
+    uint8_t* allocate(std::size_t bytes) {
+        release();
+        address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (address == MAP_FAILED) return nullptr;
+        length = bytes;
+        (void)::madvise(address, bytes, MADV_HUGEPAGE);
+        return static_cast<uint8_t*>(address);
     }
 };
 
@@ -341,6 +347,7 @@ struct Loaded {
 // into `storage` otherwise. A longer file is used only as far as the table
 // goes, as with the twelve.
 Loaded load(const AccelEntry& entry, std::string_view tableDir, Mapping& mapping) {
+    const std::size_t bytes = entry.bytes;
     const std::optional<std::string> path = join_path(tableDir, entry.name);
     if (!path) return {CacheLookup::PathTooLong};
     if (::access(path->c_str(), R_OK) != 0) return {CacheLookup::Missing};
@@ -353,28 +360,28 @@ Loaded load(const AccelEntry& entry, std::string_view tableDir, Mapping& mapping
     if (fd < 0) return {CacheLookup::Damaged};
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || static_cast<std::size_t>(st.st_size) < entry.storage.size()) {
+    if (!regular || static_cast<std::size_t>(st.st_size) < bytes) {
         ::close(fd);
         return {CacheLookup::Damaged};
     }
-    void* address = ::mmap(nullptr, entry.storage.size(), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* address = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     const uint8_t* data = nullptr;
     if (address != MAP_FAILED) {
         mapping.address = address;
-        mapping.length = entry.storage.size();
-        (void)::madvise(address, mapping.length, MADV_RANDOM);
+        mapping.length = bytes;
         data = static_cast<const uint8_t*>(address);
     } else {
-        if (!read_from_file(std::as_writable_bytes(entry.storage), *path))
+        uint8_t* storage = mapping.allocate(bytes);
+        if (storage == nullptr ||
+            !read_from_file(std::as_writable_bytes(std::span(storage, bytes)), *path)) {
+            mapping.release();
             return {CacheLookup::Damaged};
-        data = entry.storage.data();
-    }
-    if (table_digest(std::as_bytes(std::span(data, entry.storage.size()))) != entry.digest) {
-        if (mapping.address != MAP_FAILED) {
-            ::munmap(mapping.address, mapping.length);
-            mapping.address = MAP_FAILED;
         }
+        data = storage;
+    }
+    if (table_digest(std::as_bytes(std::span(data, bytes))) != entry.digest) {
+        mapping.release();
         return {CacheLookup::Damaged};
     }
     return {CacheLookup::Loaded, data};
@@ -411,7 +418,7 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
     build_symmetry_tables(acc.sym, workers);
 
     PreparationReport report;
-    const auto entries = accel_entries();
+    const auto& entries = ACCEL_ENTRIES;
     std::array<const uint8_t*, N_ACCEL_TABLES> data{};
     std::array<CacheLookup, N_ACCEL_TABLES> lookups{};
     std::size_t missingEntries = 0;
@@ -422,7 +429,7 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
         data[k] = loaded.data;
         TableReport table;
         table.name = std::string(entries[k].name);
-        table.bytes = entries[k].storage.size();
+        table.bytes = entries[k].bytes;
         table.source = loaded.lookup == CacheLookup::Loaded    ? TableSource::Loaded
                        : loaded.lookup == CacheLookup::Damaged ? TableSource::Regenerated
                                                                : TableSource::Generated;
@@ -435,12 +442,14 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
         if (lookups[k] == CacheLookup::Loaded) continue;
         report_lookup(lookups[k], entries[k].name, tableDir, sink);
         const Clock::time_point t0 = Clock::now();
-        generate_one(static_cast<AccelTable>(k), solver, acc.sym, entries[k].storage.data(),
-                     workers, progress);
-        data[k] = entries[k].storage.data();
+        uint8_t* storage = acc.mappings[k].allocate(entries[k].bytes);
+        if (storage == nullptr) return report;  // no memory: the search goes on without
+        generate_one(static_cast<AccelTable>(k), solver, acc.sym, storage, workers, progress);
+        data[k] = storage;
         progress.finish();  // before any message of the save
         report.tables[k].saved =
-            dump_to_file(std::as_bytes(entries[k].storage), entries[k].name, tableDir, sink);
+            dump_to_file(std::as_bytes(std::span(storage, entries[k].bytes)), entries[k].name,
+                         tableDir, sink);
         report.tables[k].milliseconds += milliseconds_between(t0, Clock::now());
     }
     acc.tables = {data[0], data[1], data[2], &acc.sym};

@@ -14,6 +14,7 @@
 #include "solver/random_cube.h"
 #include "solver/search.h"
 #include "solver/search_internal.h"
+#include "solver/search_tables.h"
 #include "test_support.h"
 
 namespace kelvaro {
@@ -43,10 +44,10 @@ void apply_move(cubiecube_t& cube, int m) {
 class AccelTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        (void)prepare_acceleration(test::shared_cache_dir(), [](std::string_view) {});
+        (void)prepare_acceleration(test::shared_cache_dir(), [](MessageKind, std::string_view) {});
     }
     static const AccelTables& accel() { return *acceleration(); }
-    static const SolverTables& solver() { return tables(); }
+    static const SolverTables& solver() { return prepared_tables(); }
 
     static int pair_bound(const cubiecube_t& h) {
         return accel().phase2_bound(getURFtoDLF(h), getURtoDF(h), getFRtoBR(h), cornerParity(h));
@@ -55,7 +56,7 @@ class AccelTest : public ::testing::Test {
         return accel().twist_flip_bound(getTwist(c), getFlip(c));
     }
     static int phase1_exact(const cubiecube_t& c) {
-        return phase1_distance(accel(), solver(), getFlip(c), getTwist(c),
+        return phase1_distance(accel(), search_tables(), getFlip(c), getTwist(c),
                                getFRtoBR(c) / N_SLICE_ORDER);
     }
 };
@@ -194,8 +195,8 @@ TEST_P(AccelIdentityTest, SameTextsAsThePlainSearch) {
     const int count = SANITIZED ? c.sanitizedCubes : c.cubes;
     for (int i = 0; i < count; ++i) {
         const std::string cube = random_cube(g);
-        const SolveOutcome plain = solve_cube_with(cube, c.maxLength, 6767, c.markPhases, solver(), nullptr);
-        const SolveOutcome fast = solve_cube_with(cube, c.maxLength, 6767, c.markPhases, solver(), &accel());
+        const SolveOutcome plain = solve_cube_with(cube, c.maxLength, 6767, c.markPhases, nullptr);
+        const SolveOutcome fast = solve_cube_with(cube, c.maxLength, 6767, c.markPhases, &accel());
         ASSERT_EQ(fast.status, plain.status) << cube;
         ASSERT_EQ(fast.text, plain.text) << cube;
         EXPECT_EQ(fast.phase1Length, plain.phase1Length);
@@ -223,8 +224,8 @@ TEST_F(AccelTest, SpecialCubesAndLimits) {
         {"UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBU", 6767},  // no cube
     };
     for (const auto& c : cases) {
-        const SolveOutcome plain = solve_cube_with(c.cube, c.maxLength, 6767, 1, solver(), nullptr);
-        const SolveOutcome fast = solve_cube_with(c.cube, c.maxLength, 6767, 1, solver(), &accel());
+        const SolveOutcome plain = solve_cube_with(c.cube, c.maxLength, 6767, 1, nullptr);
+        const SolveOutcome fast = solve_cube_with(c.cube, c.maxLength, 6767, 1, &accel());
         EXPECT_EQ(fast.status, plain.status) << c.cube << " " << c.maxLength;
         EXPECT_EQ(fast.text, plain.text) << c.cube << " " << c.maxLength;
     }
@@ -236,7 +237,7 @@ TEST_F(AccelTest, SolutionUsesTheTablesOncePrepared) {
     std::mt19937_64 g(3);
     const std::string cube = random_cube(g);
     const SolveOutcome viaEntry = solve_cube(cube, 6767, 6767, 1, test::shared_cache_dir());
-    const SolveOutcome plain = solve_cube_with(cube, 6767, 6767, 1, solver(), nullptr);
+    const SolveOutcome plain = solve_cube_with(cube, 6767, 6767, 1, nullptr);
     EXPECT_EQ(viaEntry.text, plain.text);
     EXPECT_LT(viaEntry.stats.phase1Nodes * 4, plain.stats.phase1Nodes);
 }
