@@ -16,17 +16,19 @@ namespace kelvaro {
 
 namespace {
 
-// Pieces are the subtrees below the cubes at this level (fewer levels for
-// short lengths): a few hundred pieces per length, enough to keep many
-// threads busy, few enough that handing them out costs little.
-constexpr int32_t SPLIT_LEVEL = 2;
-// From this length on, pieces are cut one level deeper.
-constexpr int32_t DEEP_SPLIT_FROM = 9;
-constexpr int32_t DEEP_SPLIT_LEVEL = 3;
-// Pieces of length 2 or less are searched whole.
+// Pieces are the subtrees below the cubes at the first level (from the
+// top) that has at least this many cubes per thread of the solve: enough to
+// keep every thread busy while the piece that holds the answer is searched,
+// few enough that handing them out costs little. The deepest level cut is
+// MAX_PART_LEVEL; lengths of 2 or less are searched whole.
+constexpr std::size_t PIECES_PER_THREAD = 12;
 constexpr int32_t UNSPLIT_LEVELS = 2;
 // Pieces ask the clock for the deadline only every this many checks.
 constexpr uint32_t CLOCK_CHECK_INTERVAL = 64;
+// How long a thread out of work looks for more before it sleeps, and how
+// often it reads the clock meanwhile.
+constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+constexpr uint32_t SPIN_CLOCK_INTERVAL = 256;
 // Keeps the atomics that different threads write apart.
 constexpr std::size_t CACHE_LINE = 64;
 // Helpers that a pool may grow to.
@@ -41,6 +43,20 @@ void add(SearchStats& to, const SearchStats& from) {
 SearchStats difference(const SearchStats& later, const SearchStats& earlier) {
     return {later.phase1Nodes - earlier.phase1Nodes, later.phase2Calls - earlier.phase2Calls,
             later.phase2Nodes - earlier.phase2Nodes};
+}
+
+// Busy-waits, for at most SPIN_TIME, until `ready()`; returns whether it
+// became true.
+template <typename Ready>
+bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (uint32_t round = 1;; ++round) {
+        if (ready()) return true;
+        if (round % SPIN_CLOCK_INTERVAL == 0) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::yield();
+        }
+    }
 }
 
 }  // namespace
@@ -80,6 +96,10 @@ class SplitJob {
 
     // Waits until the answer is known.
     void wait() {
+        if (spin_until([&] { return final_flag_.load(std::memory_order_relaxed); })) {
+            std::lock_guard lock(mutex_);  // for the outcome's reads
+            return;
+        }
         std::unique_lock lock(mutex_);
         settled_.wait(lock, [&] { return final_; });
     }
@@ -296,14 +316,6 @@ class SplitJob {
         return c.full || c.job->limit_reached(c.countdown);
     }
 
-    // The level below which a length is cut: deeper for longer lengths,
-    // whose subtrees are larger, so that the piece holding the answer is
-    // small enough to leave the others to work beside it.
-    static int32_t split_level(int32_t length) {
-        return std::clamp(length - UNSPLIT_LEVELS, 0, length >= DEEP_SPLIT_FROM ? DEEP_SPLIT_LEVEL
-                                                                                : SPLIT_LEVEL);
-    }
-
     // Adds the pieces of the next phase-one length (with the enumeration
     // lock held), and after them the mark of how that length ends: an empty
     // mark holding the work of its first levels after the last piece, then
@@ -311,13 +323,16 @@ class SplitJob {
     // length.
     void enumerate_next_length() {
         const int32_t length = ++enumerated_;
-        const int32_t level = split_level(length);
+        const int32_t deepest =
+            maxHelpers_ == 0 ? 0 : std::min(MAX_PART_LEVEL, length - UNSPLIT_LEVELS);
+        const std::size_t wanted = PIECES_PER_THREAD * (std::size_t{maxHelpers_} + 1);
         const std::size_t first = size_;
         Piece end;
         end.length = length;
         end.state.store(State::Empty, std::memory_order_relaxed);
-        bool whole = level <= 0;
-        if (!whole) {
+        bool whole = deepest <= 0;
+        for (int32_t level = 1; level <= deepest; ++level) {
+            size_ = first;  // the pieces of a level above with too few of them
             Collector collector{this, length, level, {}};
             PhaseOnePart part;
             part.collectLevel = level;
@@ -335,9 +350,13 @@ class SplitJob {
                 size_ = first;  // too many pieces: the length is searched whole
                 whole = true;
                 end.before = {};
-            } else if (stop != PhaseOneStop::None) {
-                end.state.store(State::Stopped, std::memory_order_relaxed);
+                break;
             }
+            if (stop != PhaseOneStop::None) {
+                end.state.store(State::Stopped, std::memory_order_relaxed);
+                break;
+            }
+            if (size_ - first >= wanted) break;
         }
         if (whole) {
             Piece piece;
@@ -425,6 +444,7 @@ SplitPool::~SplitPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        generation_.fetch_add(1);
     }
     changed_.notify_all();
     for (std::thread& t : own_) t.join();
@@ -452,7 +472,10 @@ void SplitPool::assist(const std::function<bool()>& done) {
 }
 
 void SplitPool::wake() {
-    { std::lock_guard lock(mutex_); }
+    {
+        std::lock_guard lock(mutex_);
+        generation_.fetch_add(1);
+    }
     changed_.notify_all();
 }
 
@@ -468,7 +491,14 @@ void SplitPool::helper_loop(const std::function<bool()>* done) {
                 (pick == nullptr || j->helpers < pick->helpers))
                 pick = j;
         if (pick == nullptr) {
-            changed_.wait(lock);
+            // Solves of one cube often follow each other closely: a thread
+            // that has just helped looks out for the next one a moment
+            // before it sleeps, saving the wake-up.
+            const uint64_t seen = generation_.load();
+            lock.unlock();
+            (void)spin_until([&] { return generation_.load(std::memory_order_relaxed) != seen; });
+            lock.lock();
+            if (generation_.load() == seen) changed_.wait(lock);
             continue;
         }
         SplitJob& j = *pick;
@@ -476,8 +506,7 @@ void SplitPool::helper_loop(const std::function<bool()>* done) {
         lock.unlock();
         j.work();
         lock.lock();
-        --j.helpers;
-        changed_.notify_all();
+        if (--j.helpers == 0) left_.notify_all();
     }
 }
 
@@ -485,6 +514,7 @@ void SplitPool::post(SplitJob& job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(&job);
+        generation_.fetch_add(1);
     }
     changed_.notify_all();
 }
@@ -492,7 +522,7 @@ void SplitPool::post(SplitJob& job) {
 void SplitPool::withdraw(SplitJob& job) {
     std::unique_lock lock(mutex_);
     jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-    changed_.wait(lock, [&] { return job.helpers == 0; });
+    left_.wait(lock, [&] { return job.helpers == 0; });
 }
 
 SplitPool& shared_split_pool(unsigned helpers) {

@@ -59,7 +59,11 @@ class SplitPool {
     void withdraw(SplitJob& job);
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;  // a solve was posted or left, a helper left, a wake()
+    std::condition_variable changed_;  // a solve was posted, a wake(), the pool stops
+    std::condition_variable left_;     // the last helper of a solve left it
+    // Counts the solves posted, the wake() calls and the stop, so that a
+    // thread can tell whether one came while it looked away.
+    std::atomic<uint64_t> generation_{0};
     std::vector<SplitJob*> jobs_;      // solves that take helpers (not owned)
     std::vector<std::thread> own_;
     bool stopping_ = false;
