@@ -3,13 +3,17 @@
 // or a loop is named here once.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace kelvaro {
 
 // Faces, and the colours named after the face whose centre carries them.
 enum Face : uint8_t { U = 0, R, F, D, L, B };
 inline constexpr int N_FACE = 6;
+// The letter of each face (and colour) in texts, in face order.
+inline constexpr std::string_view FACE_LETTERS = "URFDLB";
 
 // Corner positions and corner cubies.
 enum Corner : uint8_t { URF = 0, UFL, ULB, UBR, DFR, DLF, DBL, DRB };
@@ -22,9 +26,15 @@ inline constexpr int N_EDGE = 12;
 inline constexpr int N_FACELET = 54;          // stickers of a cube
 inline constexpr int N_FACELET_PER_FACE = 9;  // stickers of a face
 
-// A move is 3 * axis + power - 1: axis 0..5 = U R F D L B, power 1..3.
+// A move is 3 * axis + power - 1: axis 0..5 = U R F D L B, power 1..3
+// (quarter turn clockwise, half turn, quarter turn anticlockwise).
 inline constexpr int N_MOVE = 18;
 inline constexpr int N_POWER = 3;
+[[nodiscard]] constexpr int move_index(int axis, int power) {
+    return N_POWER * axis + power - 1;
+}
+// What follows the face letter of a move in texts, by power - 1.
+inline constexpr std::array<std::string_view, N_POWER> POWER_SUFFIXES{"", "2", "'"};
 
 // Value ranges of the coordinates.
 inline constexpr int N_TWIST = 2187;          // 3^7 corner orientations
@@ -42,8 +52,22 @@ inline constexpr int N_MERGE = 336;  // 56 * 6: URtoUL / UBtoDF values within th
 inline constexpr int N_URFtoDLB = 40320;    // 8!
 inline constexpr int N_URtoBR = 479001600;  // 12!
 
-// Moves of the phase-two subgroup <U, D, R2, F2, L2, B2>, as a mask of the
-// moves that are NOT in it (bit m set = move m excluded).
-inline constexpr uint32_t PHASE2_EXCLUDED_MOVES = 0x2D168;
+// Whether move m lies in the phase-two subgroup <U, D, R2, F2, L2, B2>:
+// every turn of U and D, the half turns of the other faces.
+[[nodiscard]] constexpr bool in_phase2_subgroup(int m) {
+    const int axis = m / N_POWER;
+    return axis == U || axis == D || m % N_POWER + 1 == 2;
+}
+
+// The ten moves of the subgroup, in move order: U, U2, U', R2, F2, D, D2,
+// D', L2, B2.
+inline constexpr int N_PHASE2_MOVE = 10;
+inline constexpr std::array<uint8_t, N_PHASE2_MOVE> PHASE2_MOVES = [] {
+    std::array<uint8_t, N_PHASE2_MOVE> moves{};
+    std::size_t n = 0;
+    for (int m = 0; m < N_MOVE; ++m)
+        if (in_phase2_subgroup(m)) moves[n++] = static_cast<uint8_t>(m);
+    return moves;
+}();
 
 }  // namespace kelvaro

@@ -19,7 +19,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::string_view kFaceLetters = "URFDLB";
 constexpr int kCentreOffset = 4;  // the centre is sticker 5 of its face
 // Longest part of a bad move shown in its error message.
 constexpr std::size_t kMaxShownToken = 40;
@@ -67,7 +66,7 @@ std::string shown_symbol(char c) {
 
 // The sticker's name on the net, e.g. "R4" for sticker 12.
 std::string sticker_name(std::size_t sticker) {
-    std::string name(1, kFaceLetters[sticker / N_FACELET_PER_FACE]);
+    std::string name(1, FACE_LETTERS[sticker / N_FACELET_PER_FACE]);
     name += std::to_string(sticker % N_FACELET_PER_FACE + 1);
     return name;
 }
@@ -110,12 +109,13 @@ TextResult facelets_from_colors(std::string_view stickers) {
     std::array<int, 256> faceOf{};
     faceOf.fill(-1);
     for (int face = 0; face < N_FACE; ++face) {
-        const std::size_t centre = static_cast<std::size_t>(face * N_FACELET_PER_FACE + kCentreOffset);
+        const std::size_t centre =
+            static_cast<std::size_t>(face * N_FACELET_PER_FACE + kCentreOffset);
         const auto symbol = static_cast<unsigned char>(stickers[centre]);
         if (const int other = faceOf[symbol]; other >= 0)
             return failure("the centres must carry six distinct symbols; those of faces " +
-                           std::string(1, kFaceLetters[static_cast<std::size_t>(other)]) +
-                           " and " + std::string(1, kFaceLetters[static_cast<std::size_t>(face)]) +
+                           std::string(1, FACE_LETTERS[static_cast<std::size_t>(other)]) + " and " +
+                           std::string(1, FACE_LETTERS[static_cast<std::size_t>(face)]) +
                            " both carry " + shown_symbol(stickers[centre]));
         faceOf[symbol] = face;
     }
@@ -125,7 +125,7 @@ TextResult facelets_from_colors(std::string_view stickers) {
         if (face < 0)
             return failure("sticker " + sticker_name(i) + " carries " + shown_symbol(stickers[i]) +
                            ", which no centre carries");
-        facelets[i] = kFaceLetters[static_cast<std::size_t>(face)];
+        facelets[i] = FACE_LETTERS[static_cast<std::size_t>(face)];
     }
     return success(std::move(facelets));
 }

@@ -6,8 +6,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::string_view kFaceLetters = "URFDLB";
-
 constexpr int kCornerFacelets = 3;
 constexpr int kEdgeFacelets = 2;
 // Orientation index meaning "no U or D colour on this corner".
@@ -25,7 +23,7 @@ facecube_t get_facecube_fromstring(std::string_view cubeString) {
     facecube_t cube;
     const std::size_t n = cubeString.size() < N_FACELET ? cubeString.size() : N_FACELET;
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t face = kFaceLetters.find(cubeString[i]);
+        const std::size_t face = FACE_LETTERS.find(cubeString[i]);
         if (face != std::string_view::npos) cube.f[i] = static_cast<int32_t>(face);
     }
     return cube;
@@ -35,7 +33,7 @@ std::string to_String(const facecube_t& facecube) {
     std::string text(N_FACELET, '\0');
     for (int i = 0; i < N_FACELET; ++i) {
         const int32_t colour = facecube.f[i];
-        if (colour >= 0 && colour < N_FACE) text[i] = kFaceLetters[colour];
+        if (colour >= 0 && colour < N_FACE) text[i] = FACE_LETTERS[colour];
     }
     return text;
 }

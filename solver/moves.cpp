@@ -6,7 +6,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::string_view kFaceLetters = "URFDLB";
 constexpr std::string_view kWhiteSpace = " \t\n\r\v\f";
 constexpr std::string_view kSeparator = ".";
 constexpr std::string_view kTypographicApostrophe = "\u2019";
@@ -15,7 +14,7 @@ constexpr std::string_view kTypographicApostrophe = "\u2019";
 // when `text` does not start with a move.
 std::optional<std::pair<std::size_t, int>> leading_move(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    const std::size_t axis = kFaceLetters.find(text[0]);
+    const std::size_t axis = FACE_LETTERS.find(text[0]);
     if (axis == std::string_view::npos) return std::nullopt;
     std::size_t length = 1;
     int power = 1;
@@ -71,7 +70,7 @@ MoveSequence parse_moves(std::string_view text) {
 
 std::string move_name(int move) {
     static constexpr std::string_view kSuffix[N_POWER] = {"", "2", "'"};
-    std::string name(1, kFaceLetters[static_cast<std::size_t>(move / N_POWER)]);
+    std::string name(1, FACE_LETTERS[static_cast<std::size_t>(move / N_POWER)]);
     name += kSuffix[move % N_POWER];
     return name;
 }
@@ -84,7 +83,8 @@ cubiecube_t apply_moves(const cubiecube_t& start, std::span<const int> moves) {
     cubiecube_t cube = start;
     const auto& moveCubes = get_moveCube();
     for (const int move : moves)
-        for (int turn = 0; turn <= move % N_POWER; ++turn) multiply(cube, moveCubes[move / N_POWER]);
+        for (int turn = 0; turn <= move % N_POWER; ++turn)
+            multiply(cube, moveCubes[move / N_POWER]);
     return cube;
 }
 

@@ -13,10 +13,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr int32_t move_index(int32_t axis, int32_t power) {
-    return 3 * axis + power - 1;
-}
-
 // Depth-first search for a continuation of exactly the given number of moves
 // or fewer, over the phase-two coordinates: corner = URFtoDLF, edge = URtoDF
 // and sliceParity = 2 * FRtoBR + parity. Moves are tried in the order U, U2,

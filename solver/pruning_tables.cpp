@@ -15,16 +15,6 @@ constexpr uint8_t UNFILLED = 15;  // the fill value of an entry not yet reached
 // Depths stay below the fill value.
 constexpr int MAX_DEPTH = UNFILLED - 1;
 
-constexpr int N_PHASE2_MOVES = N_MOVE - std::popcount(PHASE2_EXCLUDED_MOVES);
-
-constexpr std::array<int, N_PHASE2_MOVES> PHASE2_MOVES = [] {
-    std::array<int, N_PHASE2_MOVES> moves{};
-    std::size_t n = 0;
-    for (int m = 0; m < N_MOVE; ++m)
-        if (!(PHASE2_EXCLUDED_MOVES & (1U << m))) moves[n++] = m;
-    return moves;
-}();
-
 // Successors in the phase-two tables, index (coordinate * 24 + FRtoBR) * 2 + parity.
 struct Phase2Successors {
     const int16_t* coordMove;  // URFtoDLF_Move or URtoDF_Move

@@ -14,7 +14,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::string_view FACE_LETTERS = "URFDLB";
 constexpr int CENTRE_OFFSET = 4;  // the centre is facelet 5 of its face
 
 // The face of a face letter, or -1 for any other character.

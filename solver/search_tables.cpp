@@ -50,7 +50,7 @@ void derive_search_tables(const SolverTables& t) {
         s.intoFlip[static_cast<std::size_t>(m)] = -1;
         s.intoTwist[static_cast<std::size_t>(m)] = -1;
         s.intoSlice[static_cast<std::size_t>(m)] = -1;
-        if ((PHASE2_EXCLUDED_MOVES >> m & 1U) == 0) continue;
+        if (in_phase2_subgroup(m)) continue;
         const int flip = first_leading_to_zero(s.flipMove, N_FLIP, N_MOVE, m);
         const int twist = first_leading_to_zero(s.twistMove, N_TWIST, N_MOVE, m);
         const int slice = first_leading_to_zero(s.sliceMove, N_SLICE, N_MOVE, m);

@@ -12,14 +12,10 @@
 
 namespace kelvaro {
 
-inline constexpr int N_PHASE2_MOVE = 10;
 // Phase two moves FRtoBR (below 24) and the parity together: 2 * FRtoBR + parity.
 inline constexpr int N_SLICE_PARITY = N_SLICE_ORDER * N_PARITY;
 // Move lists that follow no move (the first level of a phase).
 inline constexpr int NO_AXIS = N_FACE;
-
-// The phase-two moves U, U2, U', R2, F2, D, D2, D', L2, B2 as move indices.
-inline constexpr std::array<uint8_t, N_PHASE2_MOVE> PHASE2_MOVES{0, 1, 2, 4, 7, 9, 10, 11, 13, 16};
 
 // The moves (or phase-two move slots) allowed after a move on axis `prev`, in
 // search order: none on the same axis, and no U after D, R after L, F after B.

@@ -8,12 +8,6 @@
 
 namespace kelvaro {
 
-namespace {
-
-constexpr std::string_view FACE_LETTERS = "URFDLB";
-
-}  // namespace
-
 std::string solutionToString(const searchpath_t& path, int32_t length, int32_t separatorAfter) {
     std::string text;
     if (length <= 0) return text;
@@ -23,12 +17,10 @@ std::string solutionToString(const searchpath_t& path, int32_t length, int32_t s
         const int32_t axis = path.axis[static_cast<std::size_t>(j)];
         const int32_t power = path.power[static_cast<std::size_t>(j)];
         if (axis >= 0 && axis < N_FACE) text += FACE_LETTERS[static_cast<std::size_t>(axis)];
-        if (power == 2)
-            text += "2 ";
-        else if (power == 3)
-            text += "' ";
-        else if (power == 1)
+        if (power >= 1 && power <= N_POWER) {
+            text += POWER_SUFFIXES[static_cast<std::size_t>(power - 1)];
             text += ' ';
+        }
         if (j + 1 == separatorAfter) text += ". ";
     }
     return text;

@@ -13,8 +13,6 @@
 namespace kelvaro {
 namespace {
 
-constexpr std::array<int, 10> kPhase2Moves{0, 1, 2, 4, 7, 9, 10, 11, 13, 16};
-
 void applyMove(cubiecube_t& cube, int move) {
     for (int i = 0; i <= move % N_POWER; ++i) multiply(cube, get_moveCube()[move / N_POWER]);
 }
@@ -24,8 +22,8 @@ void applyMove(cubiecube_t& cube, int move) {
 cubiecube_t randomCube(std::mt19937& rng, int length, bool phase2 = false) {
     cubiecube_t cube = get_cubiecube();
     std::uniform_int_distribution<int> all(0, N_MOVE - 1);
-    std::uniform_int_distribution<std::size_t> sub(0, kPhase2Moves.size() - 1);
-    for (int i = 0; i < length; ++i) applyMove(cube, phase2 ? kPhase2Moves[sub(rng)] : all(rng));
+    std::uniform_int_distribution<std::size_t> sub(0, PHASE2_MOVES.size() - 1);
+    for (int i = 0; i < length; ++i) applyMove(cube, phase2 ? PHASE2_MOVES[sub(rng)] : all(rng));
     return cube;
 }
 

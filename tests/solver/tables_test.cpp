@@ -23,10 +23,8 @@
 namespace kelvaro {
 namespace {
 
-constexpr std::array<int, 10> kPhase2Moves{0, 1, 2, 4, 7, 9, 10, 11, 13, 16};
-
 bool inPhase2(int m) {
-    return std::find(kPhase2Moves.begin(), kPhase2Moves.end(), m) != kPhase2Moves.end();
+    return std::find(PHASE2_MOVES.begin(), PHASE2_MOVES.end(), m) != PHASE2_MOVES.end();
 }
 
 class Tables : public ::testing::Test {
@@ -139,7 +137,7 @@ TEST_F(Tables, OppositePowersLeadBack) {
 }
 
 TEST_F(Tables, PhaseTwoMovesStayInsideThePhaseTwoValues) {
-    for (int m : kPhase2Moves) {
+    for (int m : PHASE2_MOVES) {
         for (int x = 0; x < N_SLICE_ORDER; ++x)
             EXPECT_LT(t().FRtoBR_Move[x * N_MOVE + m], N_SLICE_ORDER) << x << " " << m;
         for (int x = 0; x < N_MERGE; ++x) {
