@@ -15,14 +15,12 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "progress.h"
-#include "random_cubes.h"
 #include "solver/coordcube.h"
 #include "solver/accel_tables.h"
 #include "solver/search.h"
@@ -322,10 +320,8 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     BenchSettings settings;
     if (const auto error = read_settings(parsed, settings)) return usage_error(io, "bench", *error);
 
-    std::mt19937_64 g(settings.seed);
-    std::vector<std::string> cubes;
-    cubes.reserve(static_cast<std::size_t>(settings.count));
-    for (int64_t i = 0; i < settings.count; ++i) cubes.push_back(random_cube(g));
+    const std::vector<std::string> cubes =
+        random_cubes(static_cast<std::size_t>(settings.count), settings.seed);
 
     // Every message of the preparation goes to standard error, so that
     // standard output holds only the report.

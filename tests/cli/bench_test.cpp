@@ -141,4 +141,14 @@ TEST_F(BenchCommand, UnsolvedCubesCountAndExitWithOne) {
     EXPECT_EQ(j["signature"]["text_hash"], fnv1a_hex(answers));
 }
 
+// A time limit of -1 gives up on every cube at its first check: none is
+// solved, and the report says which limit it ran with.
+TEST_F(BenchCommand, TimeLimitAppliesToEveryCube) {
+    const json report = bench_json({"--time-limit", "-1"});
+    EXPECT_EQ(report["time_limit"], -1);
+    EXPECT_EQ(report["unsolved"], kCount);
+    EXPECT_EQ(report["signature"]["length_sum"], 0);
+    EXPECT_EQ(bench_json({})["time_limit"], 6767);
+}
+
 }  // namespace

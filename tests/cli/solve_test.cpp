@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "test_support.h"
 
 namespace {
@@ -169,6 +171,10 @@ TEST_F(SolveCommandTest, JsonGivesOneObjectPerInput) {
     std::getline(lines, solved);
     std::getline(lines, unsolved);
     EXPECT_FALSE(std::getline(lines, extra));
+    // Valid JSON even for bytes that are no UTF-8: each reads as the code
+    // point of its value (0xFF as U+00FF).
+    EXPECT_EQ(nlohmann::json::parse(unsolved)["input"],
+              std::string(SOLVED.substr(3)) + "\"\x01\xC3\xBF");
     // The time is the one field that varies: compare around it.
     const auto without_time = [](const std::string& line) {
         const std::size_t at = line.find(",\"microseconds\":");

@@ -136,6 +136,26 @@ TEST_F(StandardStreams, AnOverlongLineIsAnsweredInBoundedMemory) {
 #endif
 }
 
+// A run that lasts more than a second draws a progress bar on standard error
+// when that is a terminal, and never when it is not. The run is made to last
+// by an input that pauses, whatever the machine's speed.
+TEST_F(StandardStreams, ProgressBarOnlyOnATerminal) {
+    const std::string cube(U_TURNED);
+    const std::string pipeline = "{ echo " + cube + "; sleep 1.5; echo " + cube +
+                                 "; } | \"$CLI\" solve --cache \"$CACHE\" --threads 1";
+    // script(1) runs the pipeline with a terminal as its standard streams.
+    const ProcessResult terminal =
+        run_bash("script -qec '" + pipeline + "' /dev/null");
+    EXPECT_EQ(terminal.exit_code, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r1 solved"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("\r\033[K"), std::string::npos) << terminal.out;  // cleared
+
+    const ProcessResult piped = run_bash(pipeline);
+    EXPECT_EQ(piped.exit_code, 0);
+    EXPECT_EQ(piped.out, "U' . \nU' . \n");
+    EXPECT_EQ(piped.err, "");
+}
+
 TEST(ReadLine, KeepsAtMostTheLimit) {
     std::istringstream in("abcdefgh\n\nxyz\r\nlast");
     const std::vector<std::pair<std::string, std::size_t>> expected{
