@@ -8,8 +8,8 @@
 overhead:   kelvaro.solve() per call on cubes a few moves from solved against
             the C++ solve() of the same cubes (Google Benchmark, median of 7).
 throughput: solve_many() against `kelvaro-cli solve --threads T` on the same
-            random cubes (the answers must agree), the best of --rounds runs
-            of each, alternating.
+            random cubes (the answers must agree), --rounds runs of each,
+            alternating; the median and the best of each.
 dask:       one Dask worker process with W threads (dask_solve.py's pipeline
             on a LocalCluster) against solve_many(threads=W) on the same cubes.
 
@@ -78,13 +78,13 @@ def throughput(args):
             answers = kelvaro.solve_many(cubes, threads=threads)
             module.append(args.count / (time.monotonic() - start))
             assert printed.splitlines() == answers, "the answers differ"
-    best_cli, best_module = max(cli), max(module)
-    print(f"{args.count} cubes of seed {args.seed}, {threads} threads, best of {args.rounds}")
-    print(f"kelvaro-cli solve --threads {threads}: {best_cli:8.0f} cubes/s "
-          f"(runs: {', '.join(f'{r:.0f}' for r in cli)})")
-    print(f"kelvaro.solve_many(threads={threads}): {best_module:8.0f} cubes/s "
-          f"(runs: {', '.join(f'{r:.0f}' for r in module)})")
-    print(f"solve_many / cli: {best_module / best_cli:.3f}")
+    print(f"{args.count} cubes of seed {args.seed}, {threads} threads, {args.rounds} rounds")
+    for name, runs in [(f"kelvaro-cli solve --threads {threads}", cli),
+                       (f"kelvaro.solve_many(threads={threads})", module)]:
+        print(f"{name}: median {statistics.median(runs):.0f}, best {max(runs):.0f} cubes/s "
+              f"(runs: {', '.join(f'{r:.0f}' for r in runs)})")
+    print(f"solve_many / cli: median {statistics.median(module) / statistics.median(cli):.3f}, "
+          f"best {max(module) / max(cli):.3f}")
 
 
 def dask(args):
@@ -122,7 +122,7 @@ def main():
     p.add_argument("--count", type=int, default=10000)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--threads", type=int, default=0, help="0: one per core")
-    p.add_argument("--rounds", type=int, default=3)
+    p.add_argument("--rounds", type=int, default=5)
     p = commands.add_parser("dask")
     p.add_argument("--count", type=int, default=2000)
     p.add_argument("--seed", type=int, default=1)
