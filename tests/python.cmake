@@ -7,6 +7,7 @@ if(TARGET kelvaro_python)
     "KELVARO_CLI=$<TARGET_FILE:kelvaro-cli>"
     "KELVARO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "KELVARO_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    "KELVARO_SHARED_CACHE=${PROJECT_BINARY_DIR}/test-cache"
     "CMAKE_COMMAND=${CMAKE_COMMAND}"
     "PYTHONDONTWRITEBYTECODE=1")
   set(python_sanitized_suites)
@@ -33,5 +34,8 @@ if(TARGET kelvaro_python)
     endif()
     set_tests_properties(python_${suite} PROPERTIES
       LABELS "${labels}" ENVIRONMENT "${python_test_environment}" TIMEOUT 600)
+    if(suite STREQUAL "module")  # loads the shared acceleration tables
+      set_tests_properties(python_${suite} PROPERTIES FIXTURES_REQUIRED kelvaro_accel_cache)
+    endif()
   endforeach()
 endif()

@@ -323,6 +323,22 @@ def test_default_cache_dir_is_made_with_its_parents(tmp_path, run_python):
     assert (tmp_path / "fresh-home/.cache/kelvaro/twistMove").is_file()
 
 
+def test_accelerated_tables_give_the_same_answers(cubes, run_python):
+    # The build's shared test cache, where the acceleration tables are
+    # generated once per test run.
+    shared = os.environ["KELVARO_SHARED_CACHE"]
+    done = run_python(textwrap.dedent(f"""
+        import kelvaro
+        report = kelvaro.prepare_tables({shared!r}, accelerate=True)
+        print(len(report.tables), sorted(set(t.source for t in report.tables)))
+        print(kelvaro.solve_many({cubes[:12]!r}, max_length=21))
+    """))
+    assert done.returncode == 0, done.stderr
+    tables, answers = done.stdout.splitlines()
+    assert tables == "15 ['loaded']"  # the twelve and the three acceleration tables
+    assert answers == repr(kelvaro.solve_many(cubes[:12], max_length=21))
+
+
 def test_installed_module_is_found_under_the_prefix(tmp_path, run_python):
     subprocess.run([os.environ["CMAKE_COMMAND"], "--install", os.environ["KELVARO_BINARY_DIR"],
                     "--prefix", str(tmp_path / "usr"), "--component", "python"],
