@@ -8,7 +8,8 @@ if(Python3_Interpreter_FOUND AND KELVARO_DPKG_DEB AND KELVARO_DPKG_SHLIBDEPS)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/package/deb_test.py
             --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
             --work ${CMAKE_CURRENT_BINARY_DIR}/debian-package --version ${PROJECT_VERSION}
-            $<$<TARGET_EXISTS:kelvaro>:--with-window>)
+            $<$<TARGET_EXISTS:kelvaro>:--with-window>
+            $<$<TARGET_EXISTS:kelvaro_python>:--python=${KELVARO_PYTHON_EXECUTABLE}>)
   # Both this and the README examples install the build tree.
   set_tests_properties(debian_package PROPERTIES LABELS no-sanitizer TIMEOUT 300
     RESOURCE_LOCK build_tree_install)

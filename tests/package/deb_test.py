@@ -38,6 +38,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--with-window", action="store_true")
+    parser.add_argument("--python", help="interpreter of the Python module's package, if built")
     a = parser.parse_args()
 
     work = pathlib.Path(a.work)
@@ -53,6 +54,9 @@ def main():
     check(out.splitlines()[-len(shown.splitlines()):] == shown.splitlines(),
           f"the README's example prints\n{out}")
     debs = list(work.glob("kelvaro_*.deb"))
+    python_debs = list(work.glob("python3-kelvaro_*.deb"))
+    check(sorted(p.name for p in work.glob("*.deb")) == sorted(p.name for p in debs + python_debs),
+          f"no other packages: {list(work.glob('*.deb'))}")
     check(len(debs) == 1, f"one package: {debs}")
     deb = debs[0]
     check(deb.name == f"kelvaro_{a.version}_amd64.deb", f"file name {deb.name}")
@@ -134,9 +138,54 @@ def main():
         check(where.is_dir(), f"{where} created")
     check(sorted(p.name for p in home.iterdir()) == [".cache"], "nothing else in the home")
 
+    if a.python:
+        check_python_package(a, work, python_debs, files)
+
     if failures:
         sys.exit(f"{len(failures)} checks failed")
     shutil.rmtree(work, ignore_errors=True)
+
+
+def check_python_package(a, work, debs, kelvaro_files):
+    """python3-kelvaro: the module and its stub alone, for the one Python
+    version it was built for, importable from its extracted root."""
+    check(len(debs) == 1 and debs[0].name == f"python3-kelvaro_{a.version}_amd64.deb",
+          f"python3-kelvaro package: {debs}")
+    if not debs:
+        return
+    deb = debs[0]
+    check(not any("/python3/" in f for f in kelvaro_files), "no Python files in kelvaro")
+    control = run(["dpkg-deb", "-f", deb]).stdout
+    fields = dict(re.findall(r"^([\w-]+): (.*)$", control, re.M))
+    check(fields.get("Package") == "python3-kelvaro", "Package: python3-kelvaro")
+    check(fields.get("Section") == "python", "Section: python")
+    depends = [d.strip() for d in fields.get("Depends", "").split(",")]
+    version = run([a.python, "-c", "import sys; print(*sys.version_info[:2], sep='.')"]).stdout
+    major, minor = version.strip().split(".")
+    for needed in [f"python3 (>= {major}.{minor}~)", f"python3 (<< {major}.{int(minor) + 1})"]:
+        check(needed in depends, f"depends on {needed}: {depends}")
+    names = [d.split(" ")[0] for d in depends]
+    for needed in ["libc6", "libstdc++6", "libxxhash0"]:
+        check(needed in names, f"python3-kelvaro depends on {needed}: {names}")
+    check("kelvaro" not in names, "the module holds the library: no dependency on kelvaro")
+
+    listing = run(["dpkg-deb", "-c", deb]).stdout
+    files = sorted(line.split()[-1] for line in listing.splitlines() if not line.startswith("d"))
+    check(len(files) == 2 and files[1] == "./usr/lib/python3/dist-packages/kelvaro.pyi" and
+          re.fullmatch(r"\./usr/lib/python3/dist-packages/kelvaro\.cpython-\d+-.*\.so", files[0]),
+          f"python3-kelvaro holds the module and its stub: {files}")
+
+    root = work / "python root"
+    run(["dpkg-deb", "-x", deb, root])
+    packages = root / "usr/lib/python3/dist-packages"
+    env = dict(os.environ, PYTHONPATH=str(packages), KELVARO_CACHE=str(work / "python cache"))
+    out = run([a.python, "-c", "import kelvaro; print(kelvaro.__file__); print(kelvaro.version()); "
+                                "print(kelvaro.solve(kelvaro.scramble(\"D' L2\")))"],
+              env=env).stdout.splitlines()
+    # (between the version and the answer: the progress lines of a first
+    # table generation)
+    check(out[0].startswith(str(packages)) and out[1] == a.version and out[-1] == "L2 . D ",
+          f"the extracted module solves: {out}")
 
 
 if __name__ == "__main__":
