@@ -16,6 +16,7 @@
 #include "solver/coordcube.h"
 #include "solver/random_cube.h"
 #include "solver/search.h"
+#include "solver/table_preparation.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "solver/coordcube.h"
+#include "solver/table_preparation.h"
 
 namespace {
 

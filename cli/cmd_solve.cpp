@@ -25,6 +25,7 @@
 #include "progress.h"
 #include "solver/coordcube.h"
 #include "solver/cube_defs.h"
+#include "solver/rejection.h"
 #include "solver/search.h"
 #include "solver/split_search.h"
 #include "streams.h"

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "solver/coordcube.h"
+#include "solver/table_preparation.h"
 
 namespace kelvaro::cli {
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "kelvaro/kelvaro.h"
+#include "solver/table_preparation.h"
 
 namespace py = pybind11;
 

@@ -19,6 +19,7 @@
 #include "accel_digests.h"
 #include "search_tables.h"
 #include "table_cache.h"
+#include "table_preparation.h"
 #include "table_workers.h"
 
 namespace kelvaro {

@@ -1,4 +1,6 @@
 #include "coordcube.h"
+#include "coordinates.h"
+#include "table_preparation.h"
 
 namespace kelvaro {
 

@@ -3,6 +3,7 @@
 // which positions the m tracked cubies occupy and b ranks their order there.
 #include <array>
 
+#include "coordinates.h"
 #include "cubiecube.h"
 
 namespace kelvaro {

@@ -1,4 +1,5 @@
 #include "move_tables.h"
+#include "coordinates.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "random_cube.h"
 
+#include "coordinates.h"
 #include "cubiecube.h"
 #include "facecube.h"
 

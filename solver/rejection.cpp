@@ -8,6 +8,7 @@
 #include "cube_check.h"
 #include "cubiecube.h"
 #include "facecube.h"
+#include "rejection.h"
 #include "search.h"
 
 namespace kelvaro {

@@ -9,9 +9,12 @@
 #include "accel_tables.h"
 #include "coordcube.h"
 #include "cube_check.h"
+#include "rejection.h"
 #include "search.h"
 #include "search_internal.h"
 #include "search_tables.h"
+#include "solution_text.h"
+#include "table_preparation.h"
 
 namespace kelvaro {
 

@@ -1,7 +1,8 @@
 // The two-phase search: the solver entry `solution`, the phase-one and
-// phase-two searches over the shared search record, the solution text, and
-// pattern solving; beside them `solve_cube`, which also tells why a cube got
-// no solution and how much searching it took.
+// phase-two searches over the shared search record; beside them
+// `solve_cube`, which also tells why a cube got no solution and how much
+// searching it took. The solution text is in solution_text.h, the reasons
+// why a text has no solution in rejection.h.
 #pragma once
 
 #include <array>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "kelvaro/kelvaro.h"
-#include "pattern.h"
 
 namespace kelvaro {
 
@@ -83,20 +83,5 @@ struct coordcube_t;
 // gives -1. Levels below phase1Length keep their moves. Prepares the tables
 // (from DEFAULT_CACHE_DIR) when nothing prepared them yet.
 [[nodiscard]] int32_t totalDepth(searchpath_t& path, int32_t phase1Length, int32_t maxLength);
-
-// The moves at levels 0..length-1 as text, with ". " after move
-// `separatorAfter` (counted from 1; -1 for none).
-[[nodiscard]] std::string solutionToString(const searchpath_t& path, int32_t length,
-                                           int32_t separatorAfter);
-
-// The first reason why `cubeString` describes no possible cube, in words, or
-// nothing when it describes one (the same checks, in the same order, as
-// solve_cube makes before it searches).
-[[nodiscard]] std::optional<std::string> rejection_reason(std::string_view cubeString);
-
-// Why `outcome` (from solve_cube with these limits) has no solution, in words;
-// empty for a solved outcome.
-[[nodiscard]] std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeString,
-                                           int32_t maxLength, int32_t timeLimit);
 
 }  // namespace kelvaro

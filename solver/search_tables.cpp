@@ -1,4 +1,5 @@
 #include "search_tables.h"
+#include "table_preparation.h"
 
 namespace kelvaro {
 

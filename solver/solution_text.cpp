@@ -5,6 +5,7 @@
 
 #include "cube_defs.h"
 #include "search.h"
+#include "solution_text.h"
 
 namespace kelvaro {
 

@@ -9,8 +9,11 @@
 
 #include "coordcube.h"
 #include "cube_check.h"
+#include "rejection.h"
 #include "search_internal.h"
 #include "search_tables.h"
+#include "solution_text.h"
+#include "table_preparation.h"
 
 namespace kelvaro {
 

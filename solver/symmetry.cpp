@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "coordinates.h"
 #include "facecube.h"
 #include "table_workers.h"
 

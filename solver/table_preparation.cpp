@@ -16,6 +16,7 @@
 #include "table_build.h"
 #include "table_cache.h"
 #include "table_list.h"
+#include "table_preparation.h"
 
 namespace kelvaro {
 

@@ -23,6 +23,7 @@
 #include "../fuzz/cube_check.h"
 #include "cli_process.h"
 #include "solver/coordcube.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace {

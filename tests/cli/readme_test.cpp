@@ -12,6 +12,7 @@
 
 #include "cli_process.h"
 #include "solver/coordcube.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace {

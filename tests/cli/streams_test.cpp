@@ -10,6 +10,7 @@
 
 #include "cli_process.h"
 #include "solver/coordcube.h"
+#include "solver/table_preparation.h"
 #include "streams.h"
 #include "test_support.h"
 

@@ -20,6 +20,7 @@
 #include "cli_process.h"
 #include "solver/table_cache.h"
 #include "solver/table_list.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {

@@ -12,6 +12,7 @@
 #include "solution_check.h"
 #include "solver/coordcube.h"
 #include "solver/search.h"
+#include "solver/table_preparation.h"
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include "cube_check.h"
 #include "solution_check.h"
 #include "solver/coordcube.h"
+#include "solver/rejection.h"
 #include "solver/search.h"
+#include "solver/table_preparation.h"
 
 namespace {
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "solver/coordcube.h"
+#include "solver/coordinates.h"
 #include "solver/cubiecube.h"
 #include "solver/facecube.h"
 #include "solver/random_cube.h"
 #include "solver/search.h"
 #include "solver/search_internal.h"
 #include "solver/search_tables.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/coordinates.h"
 #include "solver/cubiecube.h"
 
 namespace kelvaro {

@@ -19,6 +19,7 @@
 #include "solver/cubiecube.h"
 #include "solver/random_cube.h"
 #include "solver/search.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {

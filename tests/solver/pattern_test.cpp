@@ -2,6 +2,7 @@
 
 #include "solver/cubiecube.h"
 #include "solver/facecube.h"
+#include "solver/pattern.h"
 #include "solver/search.h"
 
 namespace kelvaro {

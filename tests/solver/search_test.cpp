@@ -1,3 +1,4 @@
+#include "solver/rejection.h"
 #include "solver/search.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "solver/coordcube.h"
 #include "solver/cubiecube.h"
 #include "solver/facecube.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {

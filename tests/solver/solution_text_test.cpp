@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "solver/search.h"
+#include "solver/solution_text.h"
 
 namespace kelvaro {
 namespace {

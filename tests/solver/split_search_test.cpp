@@ -11,6 +11,7 @@
 
 #include "solver/coordcube.h"
 #include "solver/random_cube.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {

@@ -1,3 +1,4 @@
+#include "solver/coordinates.h"
 #include "solver/symmetry.h"
 
 #include <gtest/gtest.h>

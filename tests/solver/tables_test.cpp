@@ -18,6 +18,7 @@
 #include "solver/cubiecube.h"
 #include "solver/table_cache.h"
 #include "solver/table_list.h"
+#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {

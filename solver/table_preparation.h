@@ -1,0 +1,49 @@
+// The preparation of the solver's tables: each loaded from its file in the
+// cache directory when that holds the correct table, or else generated and
+// saved there.
+//
+// The process's tables are written once, by the first prepare() (in
+// kelvaro/kelvaro.h), which also derives the search's compact copies;
+// everything that reads them goes through prepare() or prepared_tables()
+// first, so no reader ever sees them unprepared or while they change.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "coordcube.h"
+#include "kelvaro/kelvaro.h"
+
+namespace kelvaro {
+
+// The process's tables, prepared from `tableDir` with the default sink when
+// nothing prepared them yet. Thread-safe: concurrent first callers wait for
+// the one that prepares. Later calls return at once, whatever `tableDir`
+// they pass.
+[[nodiscard]] const SolverTables& prepare_tables(std::string_view tableDir);
+
+// The process's tables, prepared from DEFAULT_CACHE_DIR with the default
+// sink when nothing prepared them yet.
+[[nodiscard]] const SolverTables& prepared_tables();
+
+// Storage for a set of the twelve tables, aligned to a huge page; the
+// process's tables are one. Further sets, apart from the process's, serve
+// for measuring and checking the preparation itself.
+inline constexpr std::size_t TABLE_STORAGE_ALIGNMENT = std::size_t{1} << 21;
+struct alignas(TABLE_STORAGE_ALIGNMENT) TableStorage {
+    SolverTables tables;
+};
+// A zeroed set, on huge pages where the system offers them.
+[[nodiscard]] std::unique_ptr<TableStorage> make_table_storage();
+
+// Makes all twelve tables of `storage` ready in their fixed order, each
+// loaded from its file in `tableDir` when that holds the correct table, or
+// else generated (on one worker thread per usable processor) and saved
+// there, with the cache messages to `sink` (which must not be empty; it is
+// called from one thread at a time). Every call does the whole work again.
+// The process's tables are never touched.
+PreparationReport prepare_table_storage(TableStorage& storage, std::string_view tableDir,
+                                        const MessageSink& sink);
+
+}  // namespace kelvaro
