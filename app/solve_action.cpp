@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "solver/search.h"
+#include "kelvaro/kelvaro.h"
 
 namespace kelvaro {
 
@@ -37,9 +37,16 @@ void store_solution_text(const std::optional<std::string>& result, SolutionText&
 }
 
 void solve_action(std::string_view facelets, SolutionText& buffer, std::string_view cacheDir) {
-    store_solution_text(
-        solution(facelets, SOLVE_MAX_LENGTH, SOLVE_TIME_LIMIT, SOLVE_MARK_PHASES, cacheDir),
-        buffer);
+    PrepareOptions tables;
+    tables.cache_dir = std::string(cacheDir);
+    (void)prepare(tables);
+    SolveOptions options;
+    options.max_length = SOLVE_MAX_LENGTH;
+    options.time_limit = SOLVE_TIME_LIMIT;
+    options.separator = SOLVE_MARK_PHASES != 0;
+    SolveOutcome outcome = solve(facelets, options);
+    store_solution_text(outcome.solved() ? std::optional(std::move(outcome.text)) : std::nullopt,
+                        buffer);
 }
 
 }  // namespace kelvaro
