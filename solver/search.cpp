@@ -309,10 +309,8 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
 
 PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
                              int32_t timeLimit, std::time_t start, const SearchTables& t,
-                             SearchStats& stats, PhaseOnePart& part, int32_t& total) {
-    // The parts search with the acceleration tables once they are prepared,
-    // as the whole search does.
-    const AccelTables* accel = acceleration();
+                             const AccelTables* accel, SearchStats& stats, PhaseOnePart& part,
+                             int32_t& total) {
     PhaseOne search(path, t, maxLength, timeLimit, start, stats, &part, accel);
     const SolverTables& prun = *t.source;
     const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),

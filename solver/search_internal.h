@@ -64,11 +64,13 @@ struct PhaseOnePart {
 
 // Searches phase-one length `length` (or the part of it that `part` names)
 // from the cube at level 0 of `path`, with the limits of the whole search
-// (`start` is when the solve began). Accepted leaves the solution in `path`
-// and its total length in `total`.
+// (`start` is when the solve began), with the acceleration tables `accel`
+// or, for nullptr, without them. Accepted leaves the solution in `path` and
+// its total length in `total`.
 [[nodiscard]] PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
                                            int32_t timeLimit, std::time_t start,
-                                           const SearchTables& t, SearchStats& stats,
-                                           PhaseOnePart& part, int32_t& total);
+                                           const SearchTables& t, const AccelTables* accel,
+                                           SearchStats& stats, PhaseOnePart& part,
+                                           int32_t& total);
 
 }  // namespace kelvaro

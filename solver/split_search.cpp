@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "accel_tables.h"
 #include "coordcube.h"
 #include "cube_check.h"
 #include "rejection.h"
@@ -71,7 +72,13 @@ class SplitJob {
   public:
     SplitJob(const searchpath_t& start, const SearchTables& tables, const SplitLimits& limits,
              unsigned helpers)
-        : start_(start), tables_(tables), limits_(limits), maxHelpers_(helpers) {}
+        : start_(start),
+          tables_(tables),
+          // Every piece searches alike, even if the acceleration tables
+          // become ready meanwhile.
+          accel_(limits.accel ? *limits.accel : acceleration()),
+          limits_(limits),
+          maxHelpers_(helpers) {}
 
     // Searches pieces until none is left to hand out.
     void work() {
@@ -272,7 +279,7 @@ class SplitJob {
         int32_t total = 0;
         const PhaseOneStop stop =
             phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit,
-                            limits_.start, tables_, stats, part, total);
+                            limits_.start, tables_, accel_, stats, part, total);
         // The fixed moves were counted once each; the whole search counted
         // them with their levels, in `before`.
         stats.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
@@ -347,7 +354,7 @@ class SplitJob {
             int32_t total = 0;
             const PhaseOneStop stop =
                 phase_one_depth(path, length, limits_.maxLength, limits_.timeLimit, limits_.start,
-                                tables_, stats, part, total);
+                                tables_, accel_, stats, part, total);
             end.before = difference(stats, collector.counted);
             if (collector.full) {
                 size_ = first;  // too many pieces: the length is searched whole
@@ -409,6 +416,7 @@ class SplitJob {
 
     const searchpath_t start_;
     const SearchTables& tables_;
+    const AccelTables* const accel_;
     const SplitLimits limits_;
     const unsigned maxHelpers_;
 

@@ -28,6 +28,7 @@
 namespace kelvaro {
 
 class SplitJob;
+struct AccelTables;
 
 // Threads that help split solves: its own threads, and any thread that
 // lends itself through assist().
@@ -54,6 +55,7 @@ class SplitPool {
 
   private:
     friend class SplitJob;
+struct AccelTables;
     void helper_loop(const std::function<bool()>* done);
     void post(SplitJob& job);
     void withdraw(SplitJob& job);
@@ -93,6 +95,9 @@ struct SplitLimits {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     // Set by another thread: the search ends as if the time limit had run out.
     const std::atomic<bool>* abort = nullptr;
+    // The acceleration tables to search with (nullptr: none); nothing: the
+    // process's, once they are prepared, as solve_cube() does.
+    std::optional<const AccelTables*> accel;
 };
 
 // Solves `cubeString` as solve_cube() does, with up to `helpers` threads of

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "solver/accel_tables.h"
 #include "solver/coordcube.h"
 #include "solver/random_cube.h"
+#include "solver/search_internal.h"
 #include "solver/table_preparation.h"
 #include "test_support.h"
 
@@ -29,7 +31,7 @@ std::vector<std::string> random_set(std::size_t count, uint64_t seed) {
 }
 
 SplitLimits limits(int32_t maxLength, int32_t timeLimit = APP) {
-    return {maxLength, timeLimit, std::time(nullptr), std::nullopt, nullptr};
+    return {maxLength, timeLimit, std::time(nullptr), std::nullopt, nullptr, std::nullopt};
 }
 
 void expect_same(const SolveOutcome& split, const SolveOutcome& plain, const std::string& what) {
@@ -114,6 +116,38 @@ TEST_P(SplitSearchTest, LimitsThatRunOutGiveNoAnswer) {
     const SolveOutcome o = split(cube, soon);
     EXPECT_NE(o.status, SolveStatus::Solved);
 }
+
+// With the acceleration tables: the split search gives the accelerated
+// one-thread outcome, which is the plain search's text.
+class AcceleratedSplitTest : public SplitSearchTest {
+  protected:
+    static void SetUpTestSuite() {
+        SplitSearchTest::SetUpTestSuite();
+        (void)prepare_acceleration(test::shared_cache_dir(), [](MessageKind, std::string_view) {});
+    }
+};
+
+TEST_P(AcceleratedSplitTest, GivesTheOneThreadOutcome) {
+    const AccelTables* accel = acceleration();
+    ASSERT_NE(accel, nullptr);
+    const struct {
+        std::size_t count;
+        uint64_t seed;
+        int32_t maxLength;
+    } sets[] = {{20, 31, APP}, {10, 32, 21}, {8, 33, 20}};
+    for (const auto& set : sets)
+        for (const std::string& cube : random_set(set.count, set.seed)) {
+            const SolveOutcome one = solve_cube_with(cube, set.maxLength, APP, 1, accel);
+            SplitLimits l = limits(set.maxLength);
+            l.accel = accel;
+            const std::string what = cube + " max " + std::to_string(set.maxLength);
+            expect_same(split(cube, l), one, what);
+            EXPECT_EQ(one.text, solve_cube_with(cube, set.maxLength, APP, 1, nullptr).text) << what;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, AcceleratedSplitTest, ::testing::Values(2U, 8U),
+                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
 
 INSTANTIATE_TEST_SUITE_P(Threads, SplitSearchTest, ::testing::Values(1U, 2U, 3U, 8U),
                          [](const auto& info) { return std::to_string(info.param) + "Threads"; });
