@@ -307,21 +307,27 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
 
 }  // namespace
 
+PhaseOneRoot phase_one_root(const searchpath_t& path, const SearchTables& t,
+                            const AccelTables* accel) {
+    const SolverTables& prun = *t.source;
+    PhaseOneRoot root;
+    root.flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
+                                   static_cast<uint32_t>(N_SLICE * path.flip[0] + path.slice[0]));
+    root.twistDistance = getPruning(
+        prun.Slice_Twist_Prun.data(), static_cast<uint32_t>(N_SLICE * path.twist[0] + path.slice[0]));
+    if (accel != nullptr)
+        root.exactDistance = phase1_distance(*accel, t, path.flip[0], path.twist[0], path.slice[0]);
+    return root;
+}
+
 PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
                              int32_t timeLimit, std::time_t start, const SearchTables& t,
-                             const AccelTables* accel, SearchStats& stats, PhaseOnePart& part,
-                             int32_t& total) {
+                             const AccelTables* accel, const PhaseOneRoot& root,
+                             SearchStats& stats, PhaseOnePart& part, int32_t& total) {
     PhaseOne search(path, t, maxLength, timeLimit, start, stats, &part, accel);
-    const SolverTables& prun = *t.source;
-    const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
-                                        static_cast<uint32_t>(N_SLICE * path.flip[0] + path.slice[0]));
-    const int twistDistance = getPruning(
-        prun.Slice_Twist_Prun.data(), static_cast<uint32_t>(N_SLICE * path.twist[0] + path.slice[0]));
-    const int exactDistance =
-        accel != nullptr ? phase1_distance(*accel, t, path.flip[0], path.twist[0], path.slice[0])
-                         : 0;
-    const PhaseOneStop stop = search.search(length, path.flip[0], path.twist[0], path.slice[0],
-                                            flipDistance, twistDistance, exactDistance);
+    const PhaseOneStop stop =
+        search.search(length, path.flip[0], path.twist[0], path.slice[0], root.flipDistance,
+                      root.twistDistance, root.exactDistance);
     total = search.total();
     return stop;
 }

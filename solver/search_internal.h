@@ -62,6 +62,17 @@ struct PhaseOnePart {
     void* context = nullptr;
 };
 
+// The distances of the start cube at level 0 of a record that phase one
+// starts from: in Slice_Flip_Prun, in Slice_Twist_Prun and, with the
+// acceleration tables, its exact distance to the subgroup (else 0).
+struct PhaseOneRoot {
+    int flipDistance = 0;
+    int twistDistance = 0;
+    int exactDistance = 0;
+};
+[[nodiscard]] PhaseOneRoot phase_one_root(const searchpath_t& path, const SearchTables& t,
+                                          const AccelTables* accel);
+
 // Searches phase-one length `length` (or the part of it that `part` names)
 // from the cube at level 0 of `path`, with the limits of the whole search
 // (`start` is when the solve began), with the acceleration tables `accel`
@@ -70,7 +81,7 @@ struct PhaseOnePart {
 [[nodiscard]] PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
                                            int32_t timeLimit, std::time_t start,
                                            const SearchTables& t, const AccelTables* accel,
-                                           SearchStats& stats, PhaseOnePart& part,
-                                           int32_t& total);
+                                           const PhaseOneRoot& root, SearchStats& stats,
+                                           PhaseOnePart& part, int32_t& total);
 
 }  // namespace kelvaro

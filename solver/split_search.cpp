@@ -77,6 +77,7 @@ class SplitJob {
           // Every piece searches alike, even if the acceleration tables
           // become ready meanwhile.
           accel_(limits.accel ? *limits.accel : acceleration()),
+          root_(phase_one_root(start, tables, accel_)),
           limits_(limits),
           maxHelpers_(helpers) {}
 
@@ -180,8 +181,8 @@ class SplitJob {
 
     // Pieces live in chunks that never move, so that reading one while the
     // next length's pieces are added needs no lock.
-    static constexpr std::size_t CHUNK = 4096;
-    static constexpr std::size_t CHUNKS = 512;
+    static constexpr std::size_t CHUNK = 256;
+    static constexpr std::size_t CHUNKS = 8192;
     using Chunk = std::array<Piece, CHUNK>;
 
     Piece& at(std::size_t i) { return (*chunks_[i / CHUNK])[i % CHUNK]; }
@@ -221,10 +222,29 @@ class SplitJob {
                 if (at(index).state.load() != State::Waiting) continue;  // an end mark
                 return index;
             }
-            std::lock_guard lock(enumerating_);
+            if (exhausted_flag_.load()) return std::nullopt;
+            std::unique_lock lock(enumerating_, std::try_to_lock);
+            if (!lock.owns_lock()) {
+                // Another thread adds pieces: a moment's wait, not a sleep.
+                if (!spin_until([&] {
+                        return published_.load() != index || exhausted_flag_.load() ||
+                               final_flag_.load(std::memory_order_relaxed);
+                    }))
+                    lock.lock();
+                continue;
+            }
             if (published_.load() != index) continue;  // another thread added them
             if (exhausted_) return std::nullopt;
-            enumerate_next_length();
+            // Lengths with few pieces come in a row: add lengths until there
+            // are enough pieces for every thread.
+            const std::size_t first = size_;
+            const std::size_t wanted = PIECES_PER_THREAD * (std::size_t{maxHelpers_} + 1);
+            do {
+                enumerate_next_length();
+            } while (!exhausted_ && size_ - first < wanted &&
+                     !final_flag_.load(std::memory_order_relaxed));
+            published_.store(size_);
+            if (exhausted_) exhausted_flag_.store(true);
             settle();
         }
     }
@@ -279,7 +299,7 @@ class SplitJob {
         int32_t total = 0;
         const PhaseOneStop stop =
             phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit,
-                            limits_.start, tables_, accel_, stats, part, total);
+                            limits_.start, tables_, accel_, root_, stats, part, total);
         // The fixed moves were counted once each; the whole search counted
         // them with their levels, in `before`.
         stats.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
@@ -354,7 +374,7 @@ class SplitJob {
             int32_t total = 0;
             const PhaseOneStop stop =
                 phase_one_depth(path, length, limits_.maxLength, limits_.timeLimit, limits_.start,
-                                tables_, accel_, stats, part, total);
+                                tables_, accel_, root_, stats, part, total);
             end.before = difference(stats, collector.counted);
             if (collector.full) {
                 size_ = first;  // too many pieces: the length is searched whole
@@ -386,7 +406,6 @@ class SplitJob {
             (void)append(std::move(mark));
             exhausted_ = true;
         }
-        published_.store(size_);
     }
 
     // Moves past the leading pieces without an answer; the answer is final
@@ -417,6 +436,7 @@ class SplitJob {
     const searchpath_t start_;
     const SearchTables& tables_;
     const AccelTables* const accel_;
+    const PhaseOneRoot root_;
     const SplitLimits limits_;
     const unsigned maxHelpers_;
 
@@ -443,8 +463,9 @@ class SplitJob {
     // to -1 once the outcome is final.
     alignas(CACHE_LINE) std::atomic<int64_t> cutoff_{std::numeric_limits<int64_t>::max()};
     std::atomic<bool> final_flag_{false};
+    std::atomic<bool> exhausted_flag_{false};  // exhausted_, for readers without the lock
     std::atomic<bool> open_{true};
-    char pad_[CACHE_LINE - sizeof(int64_t) - 2]{};
+    char pad_[CACHE_LINE - sizeof(int64_t) - 3]{};
 };
 
 SplitPool::SplitPool(unsigned threads) {
