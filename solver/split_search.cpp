@@ -27,6 +27,9 @@ namespace {
 // MAX_PART_LEVEL; lengths of 2 or less are searched whole.
 constexpr std::size_t PIECES_PER_THREAD = 12;
 constexpr int32_t UNSPLIT_LEVELS = 2;
+// How many of the first pieces not yet ended a thread out of work looks at
+// for one to search a second time.
+constexpr std::size_t SECOND_RUN_WINDOW = 64;
 // Pieces ask the clock for the deadline only every this many checks.
 constexpr uint32_t CLOCK_CHECK_INTERVAL = 64;
 // How long a thread out of work looks for more before it sleeps, and how
@@ -85,10 +88,14 @@ class SplitJob {
     void work() {
         searchpath_t path = start_;
         for (;;) {
-            const std::optional<std::size_t> index = take();
+            std::optional<std::size_t> index = take();
+            if (!index) index = take_second_run();
             if (!index) break;
             Piece& piece = at(*index);
             const Ended ended = run(piece, *index, path);
+            // Of two runs of a piece the first to end counts; both search
+            // alike, so it makes no difference which.
+            if (piece.ended.exchange(true)) continue;
             piece.work = ended.work;
             piece.total = ended.total;
             if (ended.state == State::Found) {
@@ -177,6 +184,8 @@ class SplitJob {
         // Stored last, by the thread that searched it: the fields above are
         // complete for whoever reads a state other than Waiting.
         std::atomic<State> state{State::Waiting};
+        std::atomic<uint8_t> runs{0};     // threads that took it: at most two
+        std::atomic<bool> ended{false};   // a run has ended; it writes the fields
     };
 
     // Pieces live in chunks that never move, so that reading one while the
@@ -205,6 +214,8 @@ class SplitJob {
         p.work = {};
         p.total = 0;
         p.state.store(piece.state.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        p.runs.store(0, std::memory_order_relaxed);
+        p.ended.store(false, std::memory_order_relaxed);
         ++size_;
         return true;
     }
@@ -220,6 +231,7 @@ class SplitJob {
             if (index < published_.load()) {
                 if (!next_.compare_exchange_weak(index, index + 1)) continue;
                 if (at(index).state.load() != State::Waiting) continue;  // an end mark
+                at(index).runs.store(1);
                 return index;
             }
             if (exhausted_flag_.load()) return std::nullopt;
@@ -247,6 +259,26 @@ class SplitJob {
             if (exhausted_) exhausted_flag_.store(true);
             settle();
         }
+    }
+
+    // A piece that another thread is searching, taken for a second run by
+    // a thread that has nothing else left: on a busy machine a thread may
+    // lose its processor for a while, and the answer waits for the first
+    // pieces. Only the first pieces not yet ended are looked at, each run
+    // twice at most.
+    std::optional<std::size_t> take_second_run() {
+        const std::size_t from = resolved_.load();
+        const std::size_t to = std::min(next_.load(), from + SECOND_RUN_WINDOW);
+        for (std::size_t i = from; i < to; ++i) {
+            if (final_flag_.load(std::memory_order_relaxed) ||
+                cutoff_.load(std::memory_order_relaxed) < static_cast<int64_t>(i))
+                break;
+            Piece& piece = at(i);
+            if (piece.state.load() != State::Waiting) continue;
+            uint8_t one = 1;
+            if (piece.runs.compare_exchange_strong(one, 2)) return i;
+        }
+        return std::nullopt;
     }
 
     // What a piece's stop check reads.
