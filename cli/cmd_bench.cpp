@@ -169,7 +169,7 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
                                   accel)
                 : solve_split(cubes[i],
                               {settings.maxLength, settings.timeLimit, std::time(nullptr),
-                               std::nullopt, nullptr, accel},
+                               std::nullopt, nullptr, accel, 1},
                               MARK_PHASES, settings.cache, pool, helpers);
         const auto stop = Clock::now();
         SolveRecord& r = records[i];

@@ -188,7 +188,7 @@ Result solve_input(const Input& given, std::size_t number, const SolveSettings& 
                              settings.cache);
     } else {
         const SplitLimits limits{settings.maxLength, settings.timeLimit, std::time(nullptr),
-                                 std::nullopt, &run.abort, std::nullopt};
+                                 std::nullopt, &run.abort, std::nullopt, 1};
         const auto report = [&](const SolveOutcome& found, double seconds) {
             if (!settings.verbose) return;
             std::array<char, 32> time{};

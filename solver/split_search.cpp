@@ -82,7 +82,8 @@ class SplitJob {
           accel_(limits.accel ? *limits.accel : acceleration()),
           root_(phase_one_root(start, tables, accel_)),
           limits_(limits),
-          maxHelpers_(helpers) {}
+          maxHelpers_(helpers),
+          enumerated_(std::max(0, limits.firstLength - 1)) {}
 
     // Searches pieces until none is left to hand out.
     void work() {
@@ -678,6 +679,9 @@ SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits
     SearchStats work = best.stats;
     while (best.length > 0 && !(limits.deadline && Clock::now() >= *limits.deadline)) {
         limits.maxLength = best.length - 1;
+        // No shorter solution lies below the phase-one length of this one:
+        // the search that found it, with a higher limit, found none there.
+        limits.firstLength = std::clamp(best.phase1Length, 1, std::max(1, limits.maxLength));
         SolveOutcome shorter =
             solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
         add(work, shorter.stats);

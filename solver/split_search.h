@@ -98,6 +98,10 @@ struct SplitLimits {
     // The acceleration tables to search with (nullptr: none); nothing: the
     // process's, once they are prepared, as solve_cube() does.
     std::optional<const AccelTables*> accel;
+    // The first phase-one length searched: the lengths below it must be
+    // known to hold no answer within these limits (a search with a higher
+    // maxLength found none there), so that the outcome stays the same.
+    int32_t firstLength = 1;
 };
 
 // Solves `cubeString` as solve_cube() does, with up to `helpers` threads of

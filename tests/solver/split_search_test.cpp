@@ -31,7 +31,7 @@ std::vector<std::string> random_set(std::size_t count, uint64_t seed) {
 }
 
 SplitLimits limits(int32_t maxLength, int32_t timeLimit = APP) {
-    return {maxLength, timeLimit, std::time(nullptr), std::nullopt, nullptr, std::nullopt};
+    return {maxLength, timeLimit, std::time(nullptr), std::nullopt, nullptr, std::nullopt, 1};
 }
 
 void expect_same(const SolveOutcome& split, const SolveOutcome& plain, const std::string& what) {
