@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,11 +105,19 @@ TEST_F(SplitCommandTest, BudgetPrintsWhatItsLengthGives) {
         const std::vector<std::string> answers = lines_of(r.out);
         ASSERT_EQ(answers.size(), cubeLines.size());
         std::vector<std::vector<int>> reported(cubeLines.size());
-        const std::regex report(R"(input (\d+): (\d+) moves after (\d+\.\d+) s)");
         for (const std::string& line : lines_of(r.err)) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(line, m, report)) << line;
-            reported.at(std::stoul(m[1]) - 1).push_back(std::stoi(m[2]));
+            // "input N: L moves after S s"
+            unsigned number = 0;
+            int moves = 0;
+            double seconds = -1;
+            char unit = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "input %u: %d moves after %lf %c", &number, &moves,
+                                  &seconds, &unit),
+                      4)
+                << line;
+            EXPECT_EQ(unit, 's') << line;
+            EXPECT_GE(seconds, 0) << line;
+            reported.at(number - 1).push_back(moves);
         }
         for (std::size_t i = 0; i < answers.size(); ++i) {
             const int length = moves_in(answers[i]);
