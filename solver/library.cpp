@@ -2,14 +2,15 @@
 // message sink, and solving one cube or many.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "kelvaro/kelvaro.h"
 #include "solver/cube_defs.h"
+#include "solver/rejection.h"
 #include "solver/search.h"
 #include "solver/split_search.h"
 #include "solver/table_workers.h"
@@ -42,8 +43,7 @@ SolveOutcome solve_with(std::string_view facelets, const SolveOptions& options, 
     if (facelets.size() > static_cast<std::size_t>(N_FACELET)) {
         SolveOutcome outcome;
         outcome.status = SolveStatus::TooLong;
-        outcome.reason = "the facelet string has " + std::to_string(facelets.size()) +
-                         " characters; it needs exactly " + std::to_string(N_FACELET);
+        outcome.reason = too_long_reason(facelets.size());
         return outcome;
     }
     const int32_t markPhases = options.separator ? 1 : 0;

@@ -155,7 +155,18 @@ CubeCheck check_cube_string(std::string_view cubeString) {
     return check;
 }
 
+std::string too_long_reason(std::size_t length) {
+    return "the facelet string has " + std::to_string(length) + " characters; it needs exactly " +
+           std::to_string(N_FACELET);
+}
+
 std::optional<std::string> rejection_reason(std::string_view cubeString) {
+    if (cubeString.size() > static_cast<std::size_t>(N_FACELET))
+        return too_long_reason(cubeString.size());
+    return prefix_rejection_reason(cubeString);
+}
+
+std::optional<std::string> prefix_rejection_reason(std::string_view cubeString) {
     const CubeCheck check = check_cube_string(cubeString);
     if (!check.rejection) return std::nullopt;
     switch (*check.rejection) {
@@ -211,8 +222,10 @@ std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeS
         case SolveStatus::DepthLimit:
             return "the search stopped: a longer phase one would outgrow its record of " +
                    std::to_string(SEARCH_LEVELS) + " levels";
+        case SolveStatus::TooLong:
+            return too_long_reason(cubeString.size());
         default:
-            return rejection_reason(cubeString).value_or("the cube is rejected");
+            return prefix_rejection_reason(cubeString).value_or("the cube is rejected");
     }
 }
 

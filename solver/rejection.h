@@ -2,6 +2,7 @@
 // before the search, or the limit that ended the search.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,9 +13,17 @@
 namespace kelvaro {
 
 // The first reason why `cubeString` describes no possible cube, in words, or
-// nothing when it describes one (the same checks, in the same order, as
-// solve_cube makes before it searches).
+// nothing when it describes one: a text longer than a cube is rejected
+// (as the public solve() does), then the checks of its first 54 characters.
 [[nodiscard]] std::optional<std::string> rejection_reason(std::string_view cubeString);
+
+// The first reason why the first 54 characters of `cubeString` describe no
+// possible cube (the same checks, in the same order, as solve_cube and
+// solution() make before they search, reading only those), or nothing.
+[[nodiscard]] std::optional<std::string> prefix_rejection_reason(std::string_view cubeString);
+
+// "the facelet string has LENGTH characters; it needs exactly 54".
+[[nodiscard]] std::string too_long_reason(std::size_t length);
 
 // Why `outcome` (from solve_cube with these limits) has no solution, in words;
 // empty for a solved outcome.

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string dir = cache_dir();
     const SolveOutcome outcome = solve_cube(input, kMaxLength, kTimeLimit, 1, dir);
     const bool real = fuzz::is_real_cube(input);
-    const std::optional<std::string> reason = rejection_reason(input);
+    // solve_cube reads the first 54 characters, and so does this reason.
+    const std::optional<std::string> reason = prefix_rejection_reason(input);
 
     if (real != !reason.has_value())
         fail(real ? "a real cube is rejected: " + *reason : "rejection_reason accepts no cube",

@@ -191,6 +191,19 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
     }
 }
 
+// A text longer than a cube gets the same words from every public function
+// that takes a cube, never an answer made from its first 54 characters.
+TEST_F(Library, TextsLongerThanACubeAreRefusedEverywhere) {
+    const std::string tooLong = std::string(D_PRIME_L2) + "U";
+    const std::string reason = "the facelet string has 55 characters; it needs exactly 54";
+    EXPECT_EQ(rejection_reason(tooLong), reason);
+    EXPECT_EQ(solve(tooLong).reason, reason);
+    EXPECT_EQ(scramble("R", tooLong).error, reason);
+    EXPECT_EQ(pattern(tooLong, SOLVED_CUBE).error, "START: " + reason);
+    EXPECT_EQ(pattern(SOLVED_CUBE, tooLong).error, "GOAL: " + reason);
+    EXPECT_EQ(rejection_reason(D_PRIME_L2), std::nullopt);
+}
+
 // Many cubes on any number of threads: every answer is what solve() gives
 // for its cube, in input order, failures included.
 TEST_F(Library, SolveManyGivesWhatSolveGivesInInputOrder) {
