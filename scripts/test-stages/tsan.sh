@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of everything that uses threads: the parallel table
 # generation, the threaded batch solver (`solve --threads`, whose last cubes
-# are split), one cube split over threads (`solve --split`, a budget),
+# are split, and its early stop when nobody reads the answers), one cube split over threads (`solve --split`, a budget),
 # `bench --threads` and `bench --split`, and the tests of concurrent first
 # preparation, of threaded solving and of split searches. Fails on any data
 # race report.
@@ -32,6 +32,12 @@ echo "tsan: solve --threads 8 on $cubes random cubes"
 "$cli" solve --threads 1 --cache "$work/cache" <"$work/cubes" >"$work/answers-1"
 cmp "$work/answers-1" "$work/answers-8"
 [ "$(wc -l <"$work/answers-8")" -eq "$cubes" ]
+
+echo "tsan: solve --threads 4 stopped by a reader that goes away"
+status=$( (trap '' PIPE; yes "$(head -n 1 "$work/cubes")" |
+  "$cli" solve --threads 4 --cache "$work/cache" 2>"$work/stop.log" | head -n 1 >/dev/null;
+  echo "${PIPESTATUS[1]}") )
+[ "$status" -eq 1 ] || { echo "solve ended with status $status"; cat "$work/stop.log"; exit 1; }
 
 echo "tsan: solve --split --threads 4 and a budget on 20 of them"
 head -n 20 "$work/cubes" >"$work/cubes-20"
