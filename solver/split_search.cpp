@@ -21,11 +21,15 @@ namespace kelvaro {
 namespace {
 
 // Pieces are the subtrees below the cubes at the first level (from the
-// top) that has at least this many cubes per thread of the solve: enough to
+// top) that has at least so many cubes per thread of the solve: enough to
 // keep every thread busy while the piece that holds the answer is searched,
-// few enough that handing them out costs little. The deepest level cut is
+// few enough that handing them out costs little. The first lengths that the
+// start cube's bound lets the search enter hold little work, most solves end
+// there, and few pieces do best; from there on the number per thread doubles
+// with each length, up to MAX_PIECES_PER_THREAD. The deepest level cut is
 // MAX_PART_LEVEL; lengths of 2 or less are searched whole.
-constexpr std::size_t PIECES_PER_THREAD = 12;
+constexpr std::size_t FIRST_PIECES_PER_THREAD = 1;
+constexpr std::size_t MAX_PIECES_PER_THREAD = 12;
 constexpr int32_t UNSPLIT_LEVELS = 2;
 // How many of the first pieces not yet ended a thread out of work looks at
 // for one to search a second time.
@@ -251,7 +255,7 @@ class SplitJob {
             // Lengths with few pieces come in a row: add lengths until there
             // are enough pieces for every thread.
             const std::size_t first = size_;
-            const std::size_t wanted = PIECES_PER_THREAD * (std::size_t{maxHelpers_} + 1);
+            const std::size_t wanted = pieces_wanted(enumerated_ + 1);
             do {
                 enumerate_next_length();
             } while (!exhausted_ && size_ - first < wanted &&
@@ -260,6 +264,16 @@ class SplitJob {
             if (exhausted_) exhausted_flag_.store(true);
             settle();
         }
+    }
+
+    // The pieces wanted for phase-one length `length`.
+    [[nodiscard]] std::size_t pieces_wanted(int32_t length) const {
+        const int32_t bound = std::max({root_.flipDistance, root_.twistDistance,
+                                        root_.exactDistance});
+        const int32_t beyond = std::clamp(length - bound, 0, 8);
+        const std::size_t perThread =
+            std::min(MAX_PIECES_PER_THREAD, FIRST_PIECES_PER_THREAD << beyond);
+        return perThread * (std::size_t{maxHelpers_} + 1);
     }
 
     // A piece that another thread is searching, taken for a second run by
@@ -388,7 +402,7 @@ class SplitJob {
         const int32_t length = ++enumerated_;
         const int32_t deepest =
             maxHelpers_ == 0 ? 0 : std::min(MAX_PART_LEVEL, length - UNSPLIT_LEVELS);
-        const std::size_t wanted = PIECES_PER_THREAD * (std::size_t{maxHelpers_} + 1);
+        const std::size_t wanted = pieces_wanted(length);
         const std::size_t first = size_;
         Piece end;
         end.length = length;
