@@ -136,46 +136,12 @@ int parity_of(const int32_t* p) {
 
 // ---- Flip and slice ----
 
-// conj of (flip, slice) splits into a part of the flip and a part of the
-// slice: an edge's orientation after conjugation is its orientation before,
-// moved, plus a flip for the middle-layer edges that depends only on where
-// they stand. So flip' = flipPart[flip] ^ sliceFlip[slice], for each s.
-struct FlipSliceConj {
-    std::vector<uint16_t> flipPart;   // [16 * flip + s]
-    std::vector<uint16_t> sliceFlip;  // [16 * slice + s]
-    std::vector<uint16_t> slice;      // [16 * slice + s]
-};
-
 uint32_t direct_flip_slice(int flip, int slice, int s) {
     cubiecube_t cube = get_cubiecube();
     setFRtoBR(cube, static_cast<int16_t>(slice * N_SLICE_ORDER));
     setFlip(cube, static_cast<int16_t>(flip));
     const cubiecube_t c = conjugate(cube, s);
     return static_cast<uint32_t>(getFRtoBR(c) / N_SLICE_ORDER * N_FLIP + getFlip(c));
-}
-
-const FlipSliceConj& flip_slice_conj() {
-    static const FlipSliceConj t = [] {
-        FlipSliceConj c;
-        c.flipPart.resize(N_FLIP * N_SYM);
-        c.sliceFlip.resize(N_SLICE * N_SYM);
-        c.slice.resize(N_SLICE * N_SYM);
-        for (int s = 0; s < N_SYM; ++s) {
-            const uint32_t base = direct_flip_slice(0, 0, s) % N_FLIP;
-            for (int f = 0; f < N_FLIP; ++f)
-                c.flipPart[static_cast<std::size_t>(N_SYM * f + s)] =
-                    static_cast<uint16_t>(direct_flip_slice(f, 0, s) % N_FLIP);
-            for (int sl = 0; sl < N_SLICE; ++sl) {
-                const uint32_t v = direct_flip_slice(0, sl, s);
-                c.sliceFlip[static_cast<std::size_t>(N_SYM * sl + s)] =
-                    static_cast<uint16_t>((v % N_FLIP) ^ base);
-                c.slice[static_cast<std::size_t>(N_SYM * sl + s)] =
-                    static_cast<uint16_t>(v / N_FLIP);
-            }
-        }
-        return c;
-    }();
-    return t;
 }
 
 // ---- Eight corners, eight U/D edges ----
@@ -210,22 +176,54 @@ cubiecube_t cube_of_edge8(int edge8) {
     return cube;
 }
 
-// Permutation-only conjugation (orientations are not needed here).
-void conjugate_corners(const cubiecube_t& x, int s, cubiecube_t& out) {
-    const Symmetries& sym = symmetries();
-    const cubiecube_t& S = sym.cube[static_cast<std::size_t>(s)];
-    const cubiecube_t& Si = sym.cube[static_cast<std::size_t>(sym.inverse[static_cast<std::size_t>(s)])];
-    for (std::size_t i = 0; i < N_CORNER; ++i)
-        out.cp[i] = S.cp[static_cast<std::size_t>(x.cp[static_cast<std::size_t>(Si.cp[i])])];
+// Index of a permutation of 0..7 (its Lehmer code), 0..40319.
+uint32_t lehmer8(const std::array<uint8_t, 8>& q) {
+    uint32_t r = 0;
+    unsigned used = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned below = (1U << q[i]) - 1;
+        r = r * (8 - i) + static_cast<unsigned>(__builtin_popcount(below & ~used));
+        used |= 1U << q[i];
+    }
+    return r;
 }
 
-void conjugate_edges(const cubiecube_t& x, int s, cubiecube_t& out) {
-    const Symmetries& sym = symmetries();
-    const cubiecube_t& S = sym.cube[static_cast<std::size_t>(s)];
-    const cubiecube_t& Si = sym.cube[static_cast<std::size_t>(sym.inverse[static_cast<std::size_t>(s)])];
-    for (std::size_t i = 0; i < N_EDGE; ++i)
-        out.ep[i] = S.ep[static_cast<std::size_t>(x.ep[static_cast<std::size_t>(Si.ep[i])])];
-}
+// The permutations of eight pieces (corners, or U/D edges) for each value
+// of a coordinate, the value of each permutation, and their conjugation: a
+// symmetry moves the eight places among themselves and renames the pieces
+// the same way.
+struct EightPieces {
+    std::vector<std::array<uint8_t, 8>> perm;  // by coordinate value
+    std::vector<uint16_t> value;               // by Lehmer code
+
+    template <typename CubeOf>
+    void build(CubeOf&& cubeOf, bool corners, TableWorkers& workers) {
+        perm.resize(40320);
+        value.resize(40320);
+        constexpr std::size_t SLICE = 2048;
+        workers.parallel_for((40320 + SLICE - 1) / SLICE, [&](std::size_t k) {
+            for (std::size_t v = k * SLICE; v < std::min<std::size_t>(40320, (k + 1) * SLICE); ++v) {
+                const cubiecube_t cube = cubeOf(static_cast<int>(v));
+                for (std::size_t i = 0; i < 8; ++i)
+                    perm[v][i] = static_cast<uint8_t>(corners ? cube.cp[i] : cube.ep[i]);
+                value[lehmer8(perm[v])] = static_cast<uint16_t>(v);
+            }
+        });
+    }
+    [[nodiscard]] uint32_t conj(uint32_t v, int s, bool corners) const {
+        const Symmetries& sym = symmetries();
+        const cubiecube_t& S = sym.cube[static_cast<std::size_t>(s)];
+        const cubiecube_t& Si =
+            sym.cube[static_cast<std::size_t>(sym.inverse[static_cast<std::size_t>(s)])];
+        const std::array<uint8_t, 8>& p = perm[v];
+        std::array<uint8_t, 8> q{};
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto from = static_cast<std::size_t>(corners ? Si.cp[i] : Si.ep[i]);
+            q[i] = static_cast<uint8_t>(corners ? S.cp[p[from]] : S.ep[p[from]]);
+        }
+        return value[lehmer8(q)];
+    }
+};
 
 // Classes of `count` values under conj: ascending, each value not yet
 // classed is a new representative.
@@ -321,14 +319,6 @@ cubiecube_t conjugate(const cubiecube_t& x, int s) {
     return y;
 }
 
-uint32_t conjugate_flip_slice(uint32_t flipSlice, int s) {
-    const FlipSliceConj& c = flip_slice_conj();
-    const uint32_t slice = flipSlice / N_FLIP;
-    const uint32_t flip = flipSlice % N_FLIP;
-    const std::size_t at = N_SYM * slice + static_cast<uint32_t>(s);
-    return c.slice[at] * uint32_t{N_FLIP} +
-           (c.flipPart[N_SYM * flip + static_cast<uint32_t>(s)] ^ c.sliceFlip[at]);
-}
 
 uint32_t corner8_of_cube(const cubiecube_t& cube) {
     return static_cast<uint32_t>(2 * getURFtoDLF(cube) + cornerParity(cube));
@@ -338,43 +328,64 @@ uint32_t edge8_of_cube(const cubiecube_t& cube) {
     return static_cast<uint32_t>(2 * getURtoDF(cube) + parity_of<8>(cube.ep.data()));
 }
 
+uint32_t conjugate_flip_slice(const SymmetryTables& t, uint32_t flipSlice, int s) {
+    const uint32_t slice = flipSlice / N_FLIP;
+    const uint32_t flip = flipSlice % N_FLIP;
+    const std::size_t at = N_SYM * slice + static_cast<uint32_t>(s);
+    return t.sliceConj[at] * uint32_t{N_FLIP} +
+           (t.flipPart[N_SYM * flip + static_cast<uint32_t>(s)] ^ t.sliceFlip[at]);
+}
+
 void build_symmetry_tables(SymmetryTables& t, TableWorkers& workers) {
     t.twistConj.resize(N_TWIST * N_SYM);
-    for (int tw = 0; tw < N_TWIST; ++tw) {
-        cubiecube_t cube = get_cubiecube();
-        setTwist(cube, static_cast<int16_t>(tw));
-        for (int s = 0; s < N_SYM; ++s)
+    t.flipPart.resize(N_FLIP * N_SYM);
+    t.sliceFlip.resize(N_SLICE * N_SYM);
+    t.sliceConj.resize(N_SLICE * N_SYM);
+    workers.parallel_for(N_SYM, [&](std::size_t si) {
+        const int s = static_cast<int>(si);
+        for (int tw = 0; tw < N_TWIST; ++tw) {
+            cubiecube_t cube = get_cubiecube();
+            setTwist(cube, static_cast<int16_t>(tw));
             t.twistConj[static_cast<std::size_t>(N_SYM * tw + s)] =
                 static_cast<uint16_t>(getTwist(conjugate(cube, s)));
-    }
+        }
+        // An edge's orientation after conjugation is its orientation before,
+        // moved, plus a flip for the middle-layer edges that depends only on
+        // where they stand: flip' = flipPart[flip] ^ sliceFlip[slice].
+        const uint32_t base = direct_flip_slice(0, 0, s) % N_FLIP;
+        for (int f = 0; f < N_FLIP; ++f)
+            t.flipPart[static_cast<std::size_t>(N_SYM * f + s)] =
+                static_cast<uint16_t>(direct_flip_slice(f, 0, s) % N_FLIP);
+        for (int sl = 0; sl < N_SLICE; ++sl) {
+            const uint32_t v = direct_flip_slice(0, sl, s);
+            t.sliceFlip[static_cast<std::size_t>(N_SYM * sl + s)] =
+                static_cast<uint16_t>((v % N_FLIP) ^ base);
+            t.sliceConj[static_cast<std::size_t>(N_SYM * sl + s)] = static_cast<uint16_t>(v / N_FLIP);
+        }
+    });
 
     classify(
-        N_FLIPSLICE, [](int v, int s) { return conjugate_flip_slice(static_cast<uint32_t>(v), s); },
+        N_FLIPSLICE,
+        [&](int v, int s) { return conjugate_flip_slice(t, static_cast<uint32_t>(v), s); },
         t.flipSliceClass, t.flipSliceRep, t.flipSliceStabilizer);
 
+    EightPieces corners;
+    corners.build(cube_of_corner8, true, workers);
     classify(
         N_CORNER8,
-        [](int v, int s) {
-            const cubiecube_t cube = cube_of_corner8(v);
-            cubiecube_t c = cube;
-            conjugate_corners(cube, s, c);
-            return corner8_of_cube(c);
-        },
+        [&](int v, int s) { return corners.conj(static_cast<uint32_t>(v), s, true); },
         t.corner8Class, t.corner8Rep, t.corner8Stabilizer);
 
+    EightPieces edges;
+    edges.build(cube_of_edge8, false, workers);
     t.edge8Conj.resize(static_cast<std::size_t>(N_EDGE8) * N_SYM);
-    constexpr std::size_t SLICE = 1024;
+    constexpr std::size_t SLICE = 4096;
     workers.parallel_for((N_EDGE8 + SLICE - 1) / SLICE, [&](std::size_t k) {
         const std::size_t end = std::min<std::size_t>(N_EDGE8, (k + 1) * SLICE);
-        for (std::size_t e = k * SLICE; e < end; ++e) {
-            const cubiecube_t cube = cube_of_edge8(static_cast<int>(e));
-            cubiecube_t c = cube;
-            for (int s = 0; s < N_SYM; ++s) {
-                conjugate_edges(cube, s, c);
+        for (std::size_t e = k * SLICE; e < end; ++e)
+            for (int s = 0; s < N_SYM; ++s)
                 t.edge8Conj[N_SYM * e + static_cast<std::size_t>(s)] =
-                    static_cast<uint16_t>(edge8_of_cube(c));
-            }
-        }
+                    static_cast<uint16_t>(edges.conj(static_cast<uint32_t>(e), s, false));
     });
 
     for (int x = 0; x < N_SLICE_ORDER; ++x) {

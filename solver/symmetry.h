@@ -87,6 +87,10 @@ struct SymmetryTables {
     std::vector<uint16_t> corner8Stabilizer;
     // edge8Conj[16 * edge8 + s].
     std::vector<uint16_t> edge8Conj;
+    // The parts of the flip-slice conjugation (see conjugate_flip_slice).
+    std::vector<uint16_t> flipPart;   // [16 * flip + s]
+    std::vector<uint16_t> sliceFlip;  // [16 * slice + s]
+    std::vector<uint16_t> sliceConj;  // [16 * slice + s]
     // The parity of the order of the middle-layer edges, for FRtoBR < 24.
     std::array<uint8_t, N_SLICE_ORDER> slicePermParity{};
 };
@@ -95,8 +99,8 @@ struct SymmetryTables {
 void build_symmetry_tables(SymmetryTables& out, TableWorkers& workers);
 
 // The flip-slice value of conj(cube with that flip and slice, s), from the
-// tables (used while they are built and by the tests).
-[[nodiscard]] uint32_t conjugate_flip_slice(uint32_t flipSlice, int s);
+// tables.
+[[nodiscard]] uint32_t conjugate_flip_slice(const SymmetryTables& t, uint32_t flipSlice, int s);
 
 // Coordinates of a phase-two cube given in search coordinates.
 [[nodiscard]] inline uint32_t corner8_of(int URFtoDLF, int parity) {

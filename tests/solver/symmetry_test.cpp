@@ -110,14 +110,14 @@ TEST(SymmetryTest, CoordinateTablesFollowTheCubes) {
         for (int s = 0; s < N_SYM; ++s) {
             const cubiecube_t c = conjugate(x, s);
             EXPECT_EQ(t.twistConj[static_cast<std::size_t>(16 * getTwist(x) + s)], getTwist(c));
-            EXPECT_EQ(conjugate_flip_slice(fs, s),
+            EXPECT_EQ(conjugate_flip_slice(t, fs, s),
                       static_cast<uint32_t>(getFRtoBR(c) / N_SLICE_ORDER * N_FLIP + getFlip(c)));
             const cubiecube_t ch = conjugate(h, s);
             EXPECT_EQ(t.edge8Conj[16 * edge + static_cast<uint32_t>(s)], edge8_of_cube(ch));
         }
         // The class tables name the symmetry that maps to the representative.
         const ClassSym fc = t.flipSliceClass[fs];
-        EXPECT_EQ(conjugate_flip_slice(fs, sym_of(fc)), t.flipSliceRep[class_of(fc)]);
+        EXPECT_EQ(conjugate_flip_slice(t, fs, sym_of(fc)), t.flipSliceRep[class_of(fc)]);
         const ClassSym cc = t.corner8Class[corner];
         EXPECT_EQ(corner8_of_cube(conjugate(h, sym_of(cc))), t.corner8Rep[class_of(cc)]);
     }
