@@ -197,7 +197,8 @@ TEST_F(AccelCache, ProcessesAtOnceAndAProcessKilledWhileSavingLeaveOnlyCorrectFi
     child.kill(SIGKILL);
     (void)child.wait();
     for (const AccelFile& f : FILES) {
-        if (fs::exists(file(f.name))) EXPECT_TRUE(holds_table(file(f.name), f)) << f.name;
+        if (!fs::exists(file(f.name))) continue;
+        EXPECT_TRUE(holds_table(file(f.name), f)) << f.name;
     }
     const ProcessResult after = solve();
     EXPECT_EQ(after.out, ANSWER);
