@@ -17,6 +17,10 @@
 #include "solver/rejection.h"
 #include "solver/search.h"
 #include "solver/table_preparation.h"
+#ifdef KELVARO_FUZZ_ACCELERATE
+#include "solver/accel_tables.h"
+#include "solver/search_internal.h"
+#endif
 
 namespace {
 
@@ -68,6 +72,10 @@ bool is_one_printable_line(std::string_view text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::check_geometry();
     (void)prepare_tables(cache_dir());
+#ifdef KELVARO_FUZZ_ACCELERATE
+    (void)prepare_acceleration(cache_dir());
+    if (acceleration() == nullptr) fail("the acceleration tables are not prepared", "");
+#endif
     std::atexit(print_counts);
     return 0;
 }
@@ -101,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     unmarked.erase(unmarked.find(". "), 2);
     if (solution(input, kMaxLength, kTimeLimit, 0, dir) != unmarked)
         fail("solution() without separator differs from \"" + outcome.text + "\"", input);
+#ifdef KELVARO_FUZZ_ACCELERATE
+    // The accelerated search answers as the plain one does.
+    const SolveOutcome plain = solve_cube_with(input, kMaxLength, kTimeLimit, 1, nullptr);
+    if (plain.text != outcome.text)
+        fail("the plain search gives \"" + plain.text + "\", not \"" + outcome.text + "\"", input);
+#endif
     ++solved_count;
     return 0;
 }
