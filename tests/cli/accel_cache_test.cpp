@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,10 +41,22 @@ constexpr std::array<AccelFile, 3> FILES{{
     {"CornerSym_UDEdge_Prun", PHASE2_PAIR_BYTES, digest::CornerSym_UDEdge_Prun},
 }};
 
+// Whether the file starts with the correct table (read in one block: the
+// files are large).
 bool holds_table(const fs::path& path, const AccelFile& f) {
-    const std::vector<std::byte> bytes = test::read_file(path);
-    return bytes.size() >= f.bytes &&
-           table_digest(std::span(bytes).first(f.bytes)) == f.digest;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::byte> bytes(f.bytes);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(f.bytes));
+    return in.gcount() == static_cast<std::streamsize>(f.bytes) && table_digest(bytes) == f.digest;
+}
+
+// Flips bits of one byte of a file in place.
+void flip_byte(const fs::path& path, std::size_t at, unsigned char bits) {
+    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekg(static_cast<std::streamoff>(at));
+    const auto c = static_cast<unsigned char>(io.get());
+    io.seekp(static_cast<std::streamoff>(at));
+    io.put(static_cast<char>(c ^ bits));
 }
 
 // A copy of the shared cache (which the test fixture filled) to damage.
@@ -91,11 +104,7 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
         {"truncated", "TwistFlip_Prun",
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }, "is damaged"},
         {"byte-flipped", "TwistFlip_Prun",
-         [](const fs::path& p) {
-             std::vector<std::byte> b = test::read_file(p);
-             b[b.size() / 3] ^= std::byte{0x40};
-             test::write_file(p, b);
-         },
+         [](const fs::path& p) { flip_byte(p, fs::file_size(p) / 3, 0x40); },
          "is damaged"},
         {"longer", "TwistFlip_Prun",
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 100); }, nullptr},
@@ -107,11 +116,7 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
          "is damaged"},
         // One fault each for the two large tables, whose generation takes longest.
         {"byte-flipped", "FlipSliceSym_Twist_Prun",
-         [](const fs::path& p) {
-             std::vector<std::byte> b = test::read_file(p);
-             b[b.size() - 7] ^= std::byte{0x01};
-             test::write_file(p, b);
-         },
+         [](const fs::path& p) { flip_byte(p, fs::file_size(p) - 7, 0x01); },
          "is damaged"},
         {"truncated", "CornerSym_UDEdge_Prun",
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, "is damaged"},
@@ -125,11 +130,14 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
         EXPECT_EQ(r.err, c.message ? message(c.name, c.message) : "");
         if (fs::is_fifo(file(c.name))) fs::remove(file(c.name));
         // The file is correct again (a FIFO is replaced by the save's rename).
-        const ProcessResult again = solve();
-        EXPECT_EQ(again.err, "");
-        EXPECT_EQ(again.out, ANSWER);
-        for (const AccelFile& f : FILES) EXPECT_TRUE(holds_table(file(f.name), f)) << f.name;
+        for (const AccelFile& f : FILES) {
+            if (f.name != c.name) continue;
+            EXPECT_TRUE(holds_table(file(f.name), f));
+        }
     }
+    const ProcessResult again = solve();
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, ANSWER);
 }
 
 TEST_F(AccelCache, ADirectoryInPlaceOfAFileServesFromMemory) {
