@@ -15,6 +15,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "accel_digests.h"
 #include "accel_generate.h"
@@ -153,28 +156,43 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
     const SolverTables& solver = prepare_tables(tableDir);
     Acceleration& acc = acceleration_storage();
     TableWorkers workers;
-    build_symmetry_tables(acc.sym, workers);
+    // The symmetry tables are built on the workers while the files are
+    // mapped and checked, each on a thread of its own; without threads, one
+    // after the other.
+    std::vector<std::thread> threads;
+    const auto start_or_run = [&](auto&& job) {
+        try {
+            threads.emplace_back(job);
+        } catch (const std::system_error&) {
+            job();
+        }
+    };
+    start_or_run([&] { build_symmetry_tables(acc.sym, workers); });
 
     PreparationReport report;
     const auto& entries = ACCEL_ENTRIES;
     std::array<const uint8_t*, N_ACCEL_TABLES> data{};
     std::array<CacheLookup, N_ACCEL_TABLES> lookups{};
-    std::size_t missingEntries = 0;
+    report.tables.resize(N_ACCEL_TABLES);
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
-        const Clock::time_point t0 = Clock::now();
-        const Loaded loaded = load(entries[k], tableDir, acc.mappings[k]);
-        lookups[k] = loaded.lookup;
-        data[k] = loaded.data;
-        TableReport table;
-        table.name = std::string(entries[k].name);
-        table.bytes = entries[k].bytes;
-        table.source = loaded.lookup == CacheLookup::Loaded    ? TableSource::Loaded
-                       : loaded.lookup == CacheLookup::Damaged ? TableSource::Regenerated
-                                                               : TableSource::Generated;
-        table.milliseconds = milliseconds_between(t0, Clock::now());
-        report.tables.push_back(std::move(table));
-        if (loaded.lookup != CacheLookup::Loaded) missingEntries += ENTRIES[k];
+        start_or_run([&, k] {
+            const Clock::time_point t0 = Clock::now();
+            const Loaded loaded = load(entries[k], tableDir, acc.mappings[k]);
+            lookups[k] = loaded.lookup;
+            data[k] = loaded.data;
+            TableReport& table = report.tables[k];
+            table.name = std::string(entries[k].name);
+            table.bytes = entries[k].bytes;
+            table.source = loaded.lookup == CacheLookup::Loaded    ? TableSource::Loaded
+                           : loaded.lookup == CacheLookup::Damaged ? TableSource::Regenerated
+                                                                   : TableSource::Generated;
+            table.milliseconds = milliseconds_between(t0, Clock::now());
+        });
     }
+    for (std::thread& t : threads) t.join();
+    std::size_t missingEntries = 0;
+    for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k)
+        if (lookups[k] != CacheLookup::Loaded) missingEntries += ENTRIES[k];
     AccelProgress progress(::isatty(STDERR_FILENO) != 0 && missingEntries > 0, missingEntries);
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
         if (lookups[k] == CacheLookup::Loaded) continue;

@@ -1,6 +1,7 @@
 #include "symmetry.h"
 
 #include <algorithm>
+#include <bit>
 #include <mutex>
 
 #include "coordinates.h"
@@ -176,14 +177,22 @@ cubiecube_t cube_of_edge8(int edge8) {
     return cube;
 }
 
+// Bits set in each byte (a table: the processor's own count may be missing
+// from the targeted instruction set).
+constexpr auto BITS_SET = [] {
+    std::array<uint8_t, 256> n{};
+    for (unsigned b = 0; b < 256; ++b) n[b] = static_cast<uint8_t>(std::popcount(b));
+    return n;
+}();
+
 // Index of a permutation of 0..7 (its Lehmer code), 0..40319.
 uint32_t lehmer8(const std::array<uint8_t, 8>& q) {
     uint32_t r = 0;
-    unsigned used = 0;
+    unsigned unused = 0xFF;
     for (unsigned i = 0; i < 8; ++i) {
         const unsigned below = (1U << q[i]) - 1;
-        r = r * (8 - i) + static_cast<unsigned>(__builtin_popcount(below & ~used));
-        used |= 1U << q[i];
+        r = r * (8 - i) + BITS_SET[below & unused];
+        unused &= ~(1U << q[i]);
     }
     return r;
 }
