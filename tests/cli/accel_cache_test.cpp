@@ -213,5 +213,25 @@ TEST_F(AccelCache, ProcessesAtOnceAndAProcessKilledWhileSavingLeaveOnlyCorrectFi
     for (const AccelFile& f : FILES) EXPECT_TRUE(holds_table(file(f.name), f)) << f.name;
 }
 
+TEST(AccelCommands, TablesAndBenchReportTheAccelerationTablesApart) {
+    const std::string cache = test::shared_cache_dir();
+    const ProcessResult tables = test::run_cli({"tables", "--accelerate", "--cache", cache});
+    EXPECT_EQ(tables.exit_code, 0) << tables.err;
+    for (const AccelFile& f : FILES)
+        EXPECT_NE(tables.err.find(std::string(f.name) + " "), std::string::npos) << tables.err;
+
+    const ProcessResult plain = test::run_cli({"bench", "--count", "5", "--json", "--cache", cache});
+    const ProcessResult fast =
+        test::run_cli({"bench", "--count", "5", "--json", "--accelerate", "--cache", cache});
+    ASSERT_EQ(fast.exit_code, 0) << fast.err;
+    EXPECT_EQ(plain.out.find("acceleration_tables"), std::string::npos);
+    EXPECT_NE(fast.out.find("\"acceleration_tables\":{\"source\":\"loaded\""), std::string::npos)
+        << fast.out;
+    const auto signature = [](const std::string& json) {
+        return json.substr(json.find("\"signature\""));
+    };
+    EXPECT_EQ(signature(fast.out), signature(plain.out));
+}
+
 }  // namespace
 }  // namespace kelvaro
