@@ -612,7 +612,7 @@ SplitPool& shared_split_pool(unsigned helpers) {
 
 void solve_batch(std::size_t count, unsigned threads,
                  const std::function<void(std::size_t, SplitPool*, unsigned)>& solve) {
-    threads = std::max(1U, threads);
+    threads = std::clamp(threads, 1U, MAX_POOL_THREADS);  // no more threads than a pool may have
     SplitPool pool;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
