@@ -81,7 +81,7 @@ class PhaseTwo {
             edgeBound[i] = static_cast<uint8_t>(e);
             enter |= static_cast<uint32_t>(e <= after) << i;
         }
-        if (accel_ != nullptr) enter = accelerated_filter(moves, cornerIndex, edgeIndex, enter, after);
+        if (accel_ != nullptr) enter = accelerated_filter(cornerIndex, edgeIndex, enter, after);
         for (; enter != 0; enter &= enter - 1) {
             const auto i = static_cast<std::size_t>(__builtin_ctz(enter));
             const int boundCorner = cornerBound[i];
@@ -101,14 +101,12 @@ class PhaseTwo {
   private:
     // Of the children in `enter`, those whose corner-and-edge distance is at
     // most `after`.
-    uint32_t accelerated_filter(const MoveList<N_PHASE2_MOVE>& moves,
-                                const std::array<uint32_t, N_PHASE2_MOVE>& cornerIndex,
+    uint32_t accelerated_filter(const std::array<uint32_t, N_PHASE2_MOVE>& cornerIndex,
                                 const std::array<uint32_t, N_PHASE2_MOVE>& edgeIndex,
                                 uint32_t enter, int32_t after) const {
         const AccelTables& a = *accel_;
         const SymmetryTables& sym = *a.sym;
         std::array<uint32_t, N_PHASE2_MOVE> index;
-        (void)moves;
         for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
             const auto i = static_cast<std::size_t>(__builtin_ctz(rest));
             const int corner = static_cast<int>(cornerIndex[i] / N_SLICE_PARITY);

@@ -154,7 +154,8 @@ class PhaseOne {
             enter |= static_cast<uint32_t>((w <= left) & !(subgroup & inWindow)) << k;
         }
         std::array<uint8_t, N_MOVE> exactDistance{};
-        if (accel_ != nullptr) enter = accelerated_filter(node, moves, left, flipIndex, twistIndex, enter, exactDistance);
+        if (accel_ != nullptr)
+            enter = accelerated_filter(node, left, flipIndex, twistIndex, enter, exactDistance);
         for (; enter != 0; enter &= enter - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(enter));
             const int boundFlip = flipDistance[k];
@@ -173,7 +174,7 @@ class PhaseOne {
 
     // Of the children in `enter`, those whose (twist, flip) bound and then
     // whose exact distance (written to `exact`) are at most `left`.
-    uint32_t accelerated_filter(const Node& node, const MoveList<N_MOVE>& moves, int32_t left,
+    uint32_t accelerated_filter(const Node& node, int32_t left,
                                 const std::array<uint32_t, N_MOVE>& flipIndex,
                                 const std::array<uint32_t, N_MOVE>& twistIndex, uint32_t enter,
                                 std::array<uint8_t, N_MOVE>& exact) const {
@@ -197,7 +198,6 @@ class PhaseOne {
                        sym.twistConj[N_SYM * w + static_cast<uint32_t>(sym_of(c))];
             __builtin_prefetch(a.phase1 + (index[k] >> 2));
         }
-        (void)moves;
         uint32_t pass = 0;
         for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
