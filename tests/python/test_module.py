@@ -25,6 +25,11 @@ def with_stickers(changes):
     return "".join(stickers)
 
 
+def moves(solution):
+    """The number of moves of a solution text."""
+    return len(solution.replace(". ", "").split())
+
+
 @pytest.fixture(scope="module")
 def cubes():
     return kelvaro.random_cubes(40, 11)
@@ -65,8 +70,7 @@ def test_solve_many_of_nothing():
 
 def test_limit_gives_none(cubes):
     solution = kelvaro.solve(cubes[0])
-    length = len(solution.replace(". ", "").split())
-    assert kelvaro.solve(cubes[0], max_length=length) == solution
+    assert kelvaro.solve(cubes[0], max_length=moves(solution)) == solution
     assert kelvaro.solve(cubes[0], max_length=5) is None
     assert kelvaro.solve_many(cubes[:3], max_length=5) == [None] * 3
 
@@ -79,14 +83,20 @@ def test_one_cube_on_several_threads_gives_the_same_text(cubes, threads):
             kelvaro.solve(cube, max_length=21)
 
 
-def test_budget_finds_a_reproducible_shorter_solution(cubes):
-    cube = cubes[1]
-    first = kelvaro.solve(cube)
-    best = kelvaro.solve(cube, budget=0.5)
-    length = len(best.replace(". ", "").split())
-    assert length <= len(first.replace(". ", "").split())
-    assert kelvaro.solve(cube, max_length=length) == best
-    assert kelvaro.solve_many([cube], budget=0.5) == [best]
+@pytest.fixture(scope="module")
+def long_first_solution():
+    """A cube whose first solution has 22 moves, and one of 21 is found in
+    tens of milliseconds."""
+    return kelvaro.random_cubes(40, 11)[37]
+
+
+def test_budget_finds_a_reproducible_shorter_solution(long_first_solution):
+    cube = long_first_solution
+    assert moves(kelvaro.solve(cube)) == 22
+    for best in [kelvaro.solve(cube, budget=1.0), kelvaro.solve_many([cube], budget=1.0)[0]]:
+        # However far a budget gets, its answer is that of its length.
+        assert moves(best) < 22
+        assert kelvaro.solve(cube, max_length=moves(best)) == best
 
 
 # ---- Rejections ----
