@@ -41,8 +41,8 @@ constexpr int64_t MAX_LIMIT = std::numeric_limits<int32_t>::max();
 // solve_many works through its list in chunks, returning to Python between
 // them to look for signals (Ctrl-C). A chunk is sized to take about this
 // long, and holds at least this many cubes per thread.
-constexpr double CHUNK_SECONDS = 0.5;
-constexpr std::size_t MIN_CUBES_PER_THREAD = 2;
+constexpr double CHUNK_SECONDS = 1.0;
+constexpr std::size_t MIN_CUBES_PER_THREAD = 4;
 
 // Set once a prepare_tables() call of this module has returned: until then
 // every solve first prepares the tables from the module's default cache
@@ -430,7 +430,7 @@ PYBIND11_MODULE(kelvaro, m) {
           "options, except that an entry is None wherever the cube has no\n"
           "solution: no possible cube (see rejection_reason()) or a limit reached.\n"
           "The GIL is released while the cubes are solved; the work goes in chunks\n"
-          "of about half a second, between which Ctrl-C (KeyboardInterrupt) and\n"
+          "of about a second, between which Ctrl-C (KeyboardInterrupt) and\n"
           "other signals are handled.");
 
     m.def(
