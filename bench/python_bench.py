@@ -9,7 +9,8 @@ overhead:   kelvaro.solve() per call on cubes a few moves from solved against
             the C++ solve() of the same cubes (Google Benchmark, median of 7).
 throughput: solve_many() against `kelvaro-cli solve --threads T` on the same
             random cubes (the answers must agree), --rounds runs of each,
-            alternating; the median and the best of each.
+            alternating; the median and the best of each, and the median of
+            the ratios within a round.
 dask:       one Dask worker process with W threads (dask_solve.py's pipeline
             on a LocalCluster) against solve_many(threads=W) on the same cubes.
 
@@ -83,7 +84,11 @@ def throughput(args):
                        (f"kelvaro.solve_many(threads={threads})", module)]:
         print(f"{name}: median {statistics.median(runs):.0f}, best {max(runs):.0f} cubes/s "
               f"(runs: {', '.join(f'{r:.0f}' for r in runs)})")
-    print(f"solve_many / cli: median {statistics.median(module) / statistics.median(cli):.3f}, "
+    # On a shared machine the load moves between rounds: the ratio within
+    # each round (run back to back) is the steadier figure.
+    pairs = statistics.median(m / c for m, c in zip(module, cli))
+    print(f"solve_many / cli: {pairs:.3f} (median of the rounds' ratios), "
+          f"medians {statistics.median(module) / statistics.median(cli):.3f}, "
           f"best {max(module) / max(cli):.3f}")
 
 
