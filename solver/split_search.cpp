@@ -512,7 +512,7 @@ class SplitJob {
     std::atomic<bool> final_flag_{false};
     std::atomic<bool> exhausted_flag_{false};  // exhausted_, for readers without the lock
     std::atomic<bool> open_{true};
-    char pad_[CACHE_LINE - sizeof(int64_t) - 3]{};
+    [[maybe_unused]] char pad_[CACHE_LINE - sizeof(int64_t) - 3]{};
 };
 
 SplitPool::SplitPool(unsigned threads) {

@@ -153,6 +153,9 @@ TEST_F(Library, VersionIsThreeNumbers) {
 
 // Each way a solve ends, with its status, text and reason.
 TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
+    // The cases point at their options: an array of aggregates holding
+    // std::function members makes GCC 12 warn about its own copies.
+    const SolveOptions defaults;
     SolveOptions noSeparator;
     noSeparator.separator = false;
     SolveOptions short1;
@@ -163,27 +166,27 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
     std::mt19937_64 g(5);
     const struct {
         std::string cube;
-        SolveOptions options;
+        const SolveOptions* options;
         SolveStatus status;
         std::string text;
         std::string reason;  // its beginning
     } cases[]{
-        {std::string(D_PRIME_L2), {}, SolveStatus::Solved, "L2 . D ", ""},
-        {std::string(D_PRIME_L2), noSeparator, SolveStatus::Solved, "L2 D ", ""},
-        {std::string(D_PRIME_L2), short1, SolveStatus::LengthLimit, "",
+        {std::string(D_PRIME_L2), &defaults, SolveStatus::Solved, "L2 . D ", ""},
+        {std::string(D_PRIME_L2), &noSeparator, SolveStatus::Solved, "L2 D ", ""},
+        {std::string(D_PRIME_L2), &short1, SolveStatus::LengthLimit, "",
          "no solution of at most 1 move found"},
-        {random_cube(g), outOfTime, SolveStatus::TimeLimit, "", "the time limit of -1 seconds"},
+        {random_cube(g), &outOfTime, SolveStatus::TimeLimit, "", "the time limit of -1 seconds"},
         {tooLong,
-         {},
+         &defaults,
          SolveStatus::TooLong,
          "",
          "the facelet string has 55 characters; it needs exactly 54"},
-        {"UUU", {}, SolveStatus::TooShort, "", "the facelet string has 3 characters"},
-        {std::string(53, 'U') + "x", {}, SolveStatus::BadCharacter, "", "character 'x'"},
-        {std::string(54, 'U'), {}, SolveStatus::BadCount, "", "each face letter must appear"},
+        {"UUU", &defaults, SolveStatus::TooShort, "", "the facelet string has 3 characters"},
+        {std::string(53, 'U') + "x", &defaults, SolveStatus::BadCharacter, "", "character 'x'"},
+        {std::string(54, 'U'), &defaults, SolveStatus::BadCount, "", "each face letter must appear"},
     };
     for (const auto& c : cases) {
-        const SolveOutcome o = solve(c.cube, c.options);
+        const SolveOutcome o = solve(c.cube, *c.options);
         EXPECT_EQ(o.status, c.status) << c.cube;
         EXPECT_EQ(o.text, c.text) << c.cube;
         EXPECT_TRUE(o.reason.starts_with(c.reason)) << c.cube << ": " << o.reason;
