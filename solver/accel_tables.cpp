@@ -146,19 +146,16 @@ Acceleration& acceleration_storage() {
 
 std::atomic<const AccelTables*> g_ready{nullptr};
 
-PreparationReport prepare_now(std::string_view tableDir, const MessageSink& given) {
+PreparationReport prepare_now(std::string_view tableDir, const MessageSink& given,
+                              PreparationReport* twelveReport) {
     const Clock::time_point start = Clock::now();
     const MessageSink sink = given ? given : MessageSink(standard_streams_sink);
-    PrepareOptions twelve;
-    twelve.cache_dir = std::string(tableDir);
-    twelve.sink = sink;
-    (void)kelvaro::prepare(twelve);
-    const SolverTables& solver = prepare_tables(tableDir);
     Acceleration& acc = acceleration_storage();
     TableWorkers workers;
     // The symmetry tables are built on the workers while the files are
-    // mapped and checked, each on a thread of its own; without threads, one
-    // after the other.
+    // mapped and checked, each on a thread of its own, and the twelve tables
+    // are prepared on the calling thread meanwhile (neither needs the
+    // other); without threads, one after the other.
     std::vector<std::thread> threads;
     const auto start_or_run = [&](auto&& job) {
         try {
@@ -189,6 +186,12 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
             table.milliseconds = milliseconds_between(t0, Clock::now());
         });
     }
+    PrepareOptions twelve;
+    twelve.cache_dir = std::string(tableDir);
+    twelve.sink = sink;
+    PreparationReport twelveDone = kelvaro::prepare(twelve);
+    if (twelveReport != nullptr) *twelveReport = std::move(twelveDone);
+    const SolverTables& solver = prepare_tables(tableDir);
     for (std::thread& t : threads) t.join();
     std::size_t missingEntries = 0;
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k)
@@ -237,10 +240,11 @@ int phase1_distance(const AccelTables& a, const SearchTables& s, int flip, int t
     return distance;
 }
 
-PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink) {
+PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink,
+                                       PreparationReport* twelveReport) {
     static std::once_flag once;
     PreparationReport report;
-    std::call_once(once, [&] { report = prepare_now(tableDir, sink); });
+    std::call_once(once, [&] { report = prepare_now(tableDir, sink, twelveReport); });
     return report;
 }
 

@@ -79,8 +79,11 @@ struct SearchTables;
 // there, with the cache messages of the twelve tables to `sink` (empty:
 // standard_streams_sink). Prepares the twelve tables first. Thread-safe:
 // concurrent first callers wait for the one that prepares; later calls
-// return an empty report at once.
-PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink = {});
+// return an empty report at once. The twelve tables are prepared while the
+// symmetry tables are built and the files are checked; the report of that
+// preparation goes to `twelveReport` when given.
+PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink = {},
+                                       PreparationReport* twelveReport = nullptr);
 
 // The prepared tables, or nullptr before prepare_acceleration.
 [[nodiscard]] const AccelTables* acceleration();

@@ -156,6 +156,22 @@ std::unique_ptr<TableStorage> make_table_storage() {
 
 PreparationReport prepare(const PrepareOptions& options) {
     PreparationReport report;
+    if (options.accelerate && acceleration() == nullptr) {
+        // The acceleration's preparation prepares the twelve tables too, at
+        // the same time as its own work; the report keeps them first.
+        // Its time then covers both.
+        PreparationReport accel = prepare_acceleration(options.cache_dir, options.sink, &report);
+        if (report.tables.empty()) {
+            PrepareOptions twelve = options;
+            twelve.accelerate = false;
+            report = prepare(twelve);
+            report.milliseconds += accel.milliseconds;
+        } else {
+            report.milliseconds = accel.milliseconds;
+        }
+        for (TableReport& table : accel.tables) report.tables.push_back(std::move(table));
+        return report;
+    }
     if (!g_prepared.load(std::memory_order_acquire)) {
         std::call_once(g_prepareOnce, [&] {
             advise_huge_pages(g_storage);
@@ -165,11 +181,6 @@ PreparationReport prepare(const PrepareOptions& options) {
             derive_search_tables(g_storage.tables);
             g_prepared.store(true, std::memory_order_release);
         });
-    }
-    if (options.accelerate && acceleration() == nullptr) {
-        PreparationReport accel = prepare_acceleration(options.cache_dir, options.sink);
-        for (TableReport& table : accel.tables) report.tables.push_back(std::move(table));
-        report.milliseconds += accel.milliseconds;
     }
     return report;
 }
