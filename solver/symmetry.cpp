@@ -234,30 +234,58 @@ struct EightPieces {
     }
 };
 
-// Classes of `count` values under conj: ascending, each value not yet
-// classed is a new representative.
+// Classes of `count` values under conj. Each class's representative is its
+// smallest value and the classes are numbered in the order of their
+// representatives; a member w gets the inverse of the first symmetry s with
+// conj(rep, s) = w. Done on the workers in slices of values: first the
+// representatives of each slice are found (values that no symmetry makes
+// smaller) and counted, which numbers the classes; then each slice's
+// representatives fill in their own classes (no two slices write the same
+// entry, since the classes are disjoint).
 template <typename Conj, typename Rep>
 void classify(int count, Conj&& conj, std::vector<ClassSym>& classOf, std::vector<Rep>& rep,
-              std::vector<uint16_t>& stabilizer) {
+              std::vector<uint16_t>& stabilizer, TableWorkers& workers) {
     constexpr ClassSym NONE = ~ClassSym{0};
-    classOf.assign(static_cast<std::size_t>(count), NONE);
-    rep.clear();
-    stabilizer.clear();
-    const Symmetries& sym = symmetries();
-    for (int v = 0; v < count; ++v) {
-        if (classOf[static_cast<std::size_t>(v)] != NONE) continue;
-        const auto c = static_cast<uint32_t>(rep.size());
-        rep.push_back(static_cast<Rep>(v));
-        uint16_t stab = 0;
-        for (int s = 0; s < N_SYM; ++s) {
-            const uint32_t w = conj(v, s);
-            if (w == static_cast<uint32_t>(v)) stab = static_cast<uint16_t>(stab | (1U << s));
-            // conj(w, s^-1) = v.
-            if (classOf[w] == NONE)
-                classOf[w] = c * N_SYM + static_cast<uint32_t>(sym.inverse[static_cast<std::size_t>(s)]);
+    constexpr std::size_t SLICE = 8192;
+    const auto n = static_cast<std::size_t>(count);
+    const std::size_t slices = (n + SLICE - 1) / SLICE;
+    const auto slice_end = [&](std::size_t k) { return std::min(n, (k + 1) * SLICE); };
+    classOf.assign(n, NONE);
+    std::vector<uint8_t> isRep(n, 0);
+    std::vector<uint32_t> firstClass(slices + 1, 0);
+    workers.parallel_for(slices, [&](std::size_t k) {
+        uint32_t reps = 0;
+        for (std::size_t v = k * SLICE; v < slice_end(k); ++v) {
+            bool smallest = true;
+            for (int s = 1; s < N_SYM && smallest; ++s)
+                smallest = conj(static_cast<int>(v), s) >= static_cast<uint32_t>(v);
+            isRep[v] = static_cast<uint8_t>(smallest);
+            reps += static_cast<uint32_t>(smallest);
         }
-        stabilizer.push_back(stab);
-    }
+        firstClass[k + 1] = reps;
+    });
+    for (std::size_t k = 0; k < slices; ++k) firstClass[k + 1] += firstClass[k];
+    rep.assign(firstClass[slices], Rep{});
+    stabilizer.assign(firstClass[slices], 0);
+    const Symmetries& sym = symmetries();
+    workers.parallel_for(slices, [&](std::size_t k) {
+        uint32_t c = firstClass[k];
+        for (std::size_t v = k * SLICE; v < slice_end(k); ++v) {
+            if (isRep[v] == 0) continue;
+            rep[c] = static_cast<Rep>(v);
+            uint16_t stab = 0;
+            for (int s = 0; s < N_SYM; ++s) {
+                const uint32_t w = conj(static_cast<int>(v), s);
+                if (w == static_cast<uint32_t>(v)) stab = static_cast<uint16_t>(stab | (1U << s));
+                // conj(w, s^-1) = v.
+                if (classOf[w] == NONE)
+                    classOf[w] = c * N_SYM +
+                                 static_cast<uint32_t>(sym.inverse[static_cast<std::size_t>(s)]);
+            }
+            stabilizer[c] = stab;
+            ++c;
+        }
+    });
 }
 
 }  // namespace
@@ -376,14 +404,14 @@ void build_symmetry_tables(SymmetryTables& t, TableWorkers& workers) {
     classify(
         N_FLIPSLICE,
         [&](int v, int s) { return conjugate_flip_slice(t, static_cast<uint32_t>(v), s); },
-        t.flipSliceClass, t.flipSliceRep, t.flipSliceStabilizer);
+        t.flipSliceClass, t.flipSliceRep, t.flipSliceStabilizer, workers);
 
     EightPieces corners;
     corners.build(cube_of_corner8, true, workers);
     classify(
         N_CORNER8,
         [&](int v, int s) { return corners.conj(static_cast<uint32_t>(v), s, true); },
-        t.corner8Class, t.corner8Rep, t.corner8Stabilizer);
+        t.corner8Class, t.corner8Rep, t.corner8Stabilizer, workers);
 
     EightPieces edges;
     edges.build(cube_of_edge8, false, workers);
