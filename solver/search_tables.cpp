@@ -19,11 +19,23 @@ int first_leading_to_zero(const Table& table, int rows, int width, int column) {
     return -1;
 }
 
-// The entries of a nibble-packed table, mod 3, four to a byte.
+// A byte of two nibble entries as their two values mod 3, in bits 0-1 and 2-3.
+constexpr auto NIBBLE_PAIR_MOD3 = [] {
+    std::array<uint8_t, 256> pair{};
+    for (unsigned b = 0; b < 256; ++b) pair[b] = static_cast<uint8_t>((b & 15U) % 3 | (b >> 4) % 3 << 2);
+    return pair;
+}();
+
+// The entries of a nibble-packed table, mod 3, four to a byte: two bytes of
+// nibbles at a time, then the entries left one by one.
 template <std::size_t N>
 void pack_mod3(const uint8_t* nibbles, int entries, std::array<uint8_t, N>& out) {
     out.fill(0);
-    for (int i = 0; i < entries; ++i) {
+    const auto whole = static_cast<std::size_t>(entries) / 4;
+    for (std::size_t i = 0; i < whole; ++i)
+        out[i] = static_cast<uint8_t>(NIBBLE_PAIR_MOD3[nibbles[2 * i]] |
+                                      NIBBLE_PAIR_MOD3[nibbles[2 * i + 1]] << 4);
+    for (int i = static_cast<int>(4 * whole); i < entries; ++i) {
         const auto index = static_cast<uint32_t>(i);
         out[index >> 2] |=
             static_cast<uint8_t>((getPruning(nibbles, index) % 3) << ((index & 3U) << 1));
