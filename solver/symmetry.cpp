@@ -209,7 +209,7 @@ struct EightPieces {
     void build(CubeOf&& cubeOf, bool corners, TableWorkers& workers) {
         perm.resize(40320);
         value.resize(40320);
-        constexpr std::size_t SLICE = 2048;
+        constexpr std::size_t SLICE = 512;
         workers.parallel_for((40320 + SLICE - 1) / SLICE, [&](std::size_t k) {
             for (std::size_t v = k * SLICE; v < std::min<std::size_t>(40320, (k + 1) * SLICE); ++v) {
                 const cubiecube_t cube = cubeOf(static_cast<int>(v));
@@ -246,7 +246,7 @@ template <typename Conj, typename Rep>
 void classify(int count, Conj&& conj, std::vector<ClassSym>& classOf, std::vector<Rep>& rep,
               std::vector<uint16_t>& stabilizer, TableWorkers& workers) {
     constexpr ClassSym NONE = ~ClassSym{0};
-    constexpr std::size_t SLICE = 8192;
+    constexpr std::size_t SLICE = 2048;
     const auto n = static_cast<std::size_t>(count);
     const std::size_t slices = (n + SLICE - 1) / SLICE;
     const auto slice_end = [&](std::size_t k) { return std::min(n, (k + 1) * SLICE); };
@@ -378,26 +378,38 @@ void build_symmetry_tables(SymmetryTables& t, TableWorkers& workers) {
     t.flipPart.resize(N_FLIP * N_SYM);
     t.sliceFlip.resize(N_SLICE * N_SYM);
     t.sliceConj.resize(N_SLICE * N_SYM);
-    workers.parallel_for(N_SYM, [&](std::size_t si) {
-        const int s = static_cast<int>(si);
-        for (int tw = 0; tw < N_TWIST; ++tw) {
-            cubiecube_t cube = get_cubiecube();
-            setTwist(cube, static_cast<int16_t>(tw));
-            t.twistConj[static_cast<std::size_t>(N_SYM * tw + s)] =
-                static_cast<uint16_t>(getTwist(conjugate(cube, s)));
-        }
-        // An edge's orientation after conjugation is its orientation before,
-        // moved, plus a flip for the middle-layer edges that depends only on
-        // where they stand: flip' = flipPart[flip] ^ sliceFlip[slice].
-        const uint32_t base = direct_flip_slice(0, 0, s) % N_FLIP;
-        for (int f = 0; f < N_FLIP; ++f)
-            t.flipPart[static_cast<std::size_t>(N_SYM * f + s)] =
-                static_cast<uint16_t>(direct_flip_slice(f, 0, s) % N_FLIP);
-        for (int sl = 0; sl < N_SLICE; ++sl) {
-            const uint32_t v = direct_flip_slice(0, sl, s);
-            t.sliceFlip[static_cast<std::size_t>(N_SYM * sl + s)] =
-                static_cast<uint16_t>((v % N_FLIP) ^ base);
-            t.sliceConj[static_cast<std::size_t>(N_SYM * sl + s)] = static_cast<uint16_t>(v / N_FLIP);
+    // One job per symmetry and part (twists, flips, slices), so that the
+    // work spreads over more than sixteen workers.
+    workers.parallel_for(3 * N_SYM, [&](std::size_t job) {
+        const int s = static_cast<int>(job % N_SYM);
+        switch (job / N_SYM) {
+            case 0:
+                for (int tw = 0; tw < N_TWIST; ++tw) {
+                    cubiecube_t cube = get_cubiecube();
+                    setTwist(cube, static_cast<int16_t>(tw));
+                    t.twistConj[static_cast<std::size_t>(N_SYM * tw + s)] =
+                        static_cast<uint16_t>(getTwist(conjugate(cube, s)));
+                }
+                break;
+            // An edge's orientation after conjugation is its orientation
+            // before, moved, plus a flip for the middle-layer edges that
+            // depends only on where they stand:
+            // flip' = flipPart[flip] ^ sliceFlip[slice].
+            case 1:
+                for (int f = 0; f < N_FLIP; ++f)
+                    t.flipPart[static_cast<std::size_t>(N_SYM * f + s)] =
+                        static_cast<uint16_t>(direct_flip_slice(f, 0, s) % N_FLIP);
+                break;
+            default: {
+                const uint32_t base = direct_flip_slice(0, 0, s) % N_FLIP;
+                for (int sl = 0; sl < N_SLICE; ++sl) {
+                    const uint32_t v = direct_flip_slice(0, sl, s);
+                    t.sliceFlip[static_cast<std::size_t>(N_SYM * sl + s)] =
+                        static_cast<uint16_t>((v % N_FLIP) ^ base);
+                    t.sliceConj[static_cast<std::size_t>(N_SYM * sl + s)] =
+                        static_cast<uint16_t>(v / N_FLIP);
+                }
+            }
         }
     });
 
@@ -416,7 +428,7 @@ void build_symmetry_tables(SymmetryTables& t, TableWorkers& workers) {
     EightPieces edges;
     edges.build(cube_of_edge8, false, workers);
     t.edge8Conj.resize(static_cast<std::size_t>(N_EDGE8) * N_SYM);
-    constexpr std::size_t SLICE = 4096;
+    constexpr std::size_t SLICE = 1024;
     workers.parallel_for((N_EDGE8 + SLICE - 1) / SLICE, [&](std::size_t k) {
         const std::size_t end = std::min<std::size_t>(N_EDGE8, (k + 1) * SLICE);
         for (std::size_t e = k * SLICE; e < end; ++e)
