@@ -11,24 +11,11 @@ import os
 import pathlib
 import re
 import shutil
-import subprocess
 import sys
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message, file=sys.stderr)
-
-
-def run(args, **kwargs):
-    result = subprocess.run(args, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(map(str, args))} failed ({result.returncode}):\n"
-                 f"{result.stdout}{result.stderr}")
-    return result
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "support"))
+from script_checks import check, finish, run  # noqa: E402
 
 
 def blocks(readme, heading):
@@ -120,8 +107,7 @@ def main():
         out = run([d / "demo"], cwd=d, env=env).stdout
         check(out == first(c, "text"), f"C: output\n{out}")
 
-    if failures:
-        sys.exit(f"{len(failures)} checks failed")
+    finish()
     shutil.rmtree(work, ignore_errors=True)
 
 
