@@ -340,31 +340,17 @@ SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t 
 
 SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
                              int32_t markPhases, const AccelTables* accel) {
-    const auto start = std::chrono::steady_clock::now();
-    SolveOutcome outcome;
-    const CubeCheck check = check_cube_string(cubeString);
-    if (check.rejection) {
-        outcome.status = *check.rejection;
-        outcome.verifyCode = check.verifyCode;
-    } else {
-        searchpath_t path = start_searchpath(get_coordcube(check.cube));
-        const PhaseOneResult result =
-            phase_one(path, maxLength, timeLimit, search_tables(), outcome.stats, accel);
-        outcome.status = result.status;
-        if (result.status == SolveStatus::Solved) {
-            outcome.length = result.length;
-            outcome.phase1Length = result.phase1Length;
-            outcome.text =
-                solutionToString(path, result.length, markPhases != 0 ? result.phase1Length : -1);
-        }
-    }
-    outcome.microseconds =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-    if (!outcome.solved())
-        outcome.reason = describe_failure(outcome, cubeString, maxLength, timeLimit);
-    return outcome;
+    return framed_solve(cubeString, maxLength, timeLimit,
+                        [&](searchpath_t path, SolveOutcome& outcome) {
+                            const PhaseOneResult result = phase_one(
+                                path, maxLength, timeLimit, search_tables(), outcome.stats, accel);
+                            outcome.status = result.status;
+                            if (result.status != SolveStatus::Solved) return;
+                            outcome.length = result.length;
+                            outcome.phase1Length = result.phase1Length;
+                            outcome.text = solutionToString(
+                                path, result.length, markPhases != 0 ? result.phase1Length : -1);
+                        });
 }
 
 std::optional<std::string> solution(std::string_view cubeString, int32_t maxLength,

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 
+#include "coordcube.h"
+#include "cube_check.h"
+#include "rejection.h"
 #include "search.h"
 #include "search_tables.h"
 
@@ -25,6 +29,31 @@ struct AccelTables;
 [[nodiscard]] SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength,
                                            int32_t timeLimit, int32_t markPhases,
                                            const AccelTables* accel);
+
+// The frame of every solve: the text checked, `search(start, outcome)` run
+// for an acceptable cube on its start record (it fills the status, the
+// solution and the work), then the time taken and, for no solution, the
+// reason in words.
+template <typename Search>
+[[nodiscard]] SolveOutcome framed_solve(std::string_view cubeString, int32_t maxLength,
+                                        int32_t timeLimit, Search&& search) {
+    const auto began = std::chrono::steady_clock::now();
+    SolveOutcome outcome;
+    const CubeCheck check = check_cube_string(cubeString);
+    if (check.rejection) {
+        outcome.status = *check.rejection;
+        outcome.verifyCode = check.verifyCode;
+    } else {
+        search(start_searchpath(get_coordcube(check.cube)), outcome);
+    }
+    outcome.microseconds =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - began)
+                                  .count());
+    if (!outcome.solved())
+        outcome.reason = describe_failure(outcome, cubeString, maxLength, timeLimit);
+    return outcome;
+}
 
 // Phase one may deepen to `length` only if phase two behind it stays within
 // the record.

@@ -644,30 +644,16 @@ SolveOutcome solve_split(std::string_view cubeString, const SplitLimits& limits,
                          int32_t markPhases, std::string_view tableDir, SplitPool* pool,
                          unsigned helpers) {
     (void)prepare_tables(tableDir);
-    const auto began = std::chrono::steady_clock::now();
-    SolveOutcome outcome;
-    const CubeCheck check = check_cube_string(cubeString);
-    if (check.rejection) {
-        outcome.status = *check.rejection;
-        outcome.verifyCode = check.verifyCode;
-    } else {
-        if (pool == nullptr) helpers = 0;
-        SplitJob job(start_searchpath(get_coordcube(check.cube)), search_tables(), limits,
-                     helpers);
-        if (helpers > 0) job.post_to(*pool);
-        job.work();
-        job.wait();
-        if (helpers > 0) job.withdraw_from(*pool);
-        outcome = job.outcome(markPhases);
-    }
-    outcome.microseconds =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::steady_clock::now() - began)
-                                  .count());
-    if (!outcome.solved())
-        outcome.reason =
-            describe_failure(outcome, cubeString, limits.maxLength, limits.timeLimit);
-    return outcome;
+    if (pool == nullptr) helpers = 0;
+    return framed_solve(cubeString, limits.maxLength, limits.timeLimit,
+                        [&](const searchpath_t& start, SolveOutcome& outcome) {
+                            SplitJob job(start, search_tables(), limits, helpers);
+                            if (helpers > 0) job.post_to(*pool);
+                            job.work();
+                            job.wait();
+                            if (helpers > 0) job.withdraw_from(*pool);
+                            outcome = job.outcome(markPhases);
+                        });
 }
 
 SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits,
