@@ -220,21 +220,47 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
 }  // namespace
 
 int phase1_distance(const AccelTables& a, const SearchTables& s, int flip, int twist, int slice) {
+    // Each step moves to a neighbour one closer. The neighbours' entries are
+    // read for all moves at once, each of the three lookups fetched ahead
+    // for every move together, since they miss the caches.
+    const SymmetryTables& sym = *a.sym;
     int distance = 0;
+    // The entry of the cube at hand: after a step, that of the neighbour.
+    int here = a.phase1_entry(flip, twist, slice);
     while (flip != 0 || twist != 0 || slice != 0) {
-        const int here = a.phase1_entry(flip, twist, slice);
         const int below = (here + 2) % 3;
+        std::array<int, N_MOVE> f{};
+        std::array<int, N_MOVE> w{};
+        std::array<int, N_MOVE> sl{};
+        std::array<std::size_t, N_MOVE> classIndex{};
         for (std::size_t m = 0; m < N_MOVE; ++m) {
-            const int f = s.flipMove[static_cast<std::size_t>(flip) * N_MOVE + m];
-            const int w = s.twistMove[static_cast<std::size_t>(twist) * N_MOVE + m];
-            const int sl = s.sliceMove[static_cast<std::size_t>(slice) * N_MOVE + m];
-            if (a.phase1_entry(f, w, sl) == below) {
-                flip = f;
-                twist = w;
-                slice = sl;
+            f[m] = s.flipMove[static_cast<std::size_t>(flip) * N_MOVE + m];
+            w[m] = s.twistMove[static_cast<std::size_t>(twist) * N_MOVE + m];
+            sl[m] = s.sliceMove[static_cast<std::size_t>(slice) * N_MOVE + m];
+            classIndex[m] = static_cast<std::size_t>(sl[m] * N_FLIP + f[m]);
+            __builtin_prefetch(&sym.flipSliceClass[classIndex[m]]);
+        }
+        std::array<ClassSym, N_MOVE> cls{};
+        for (std::size_t m = 0; m < N_MOVE; ++m) {
+            cls[m] = sym.flipSliceClass[classIndex[m]];
+            __builtin_prefetch(
+                &sym.twistConj[static_cast<std::size_t>(N_SYM * w[m] + sym_of(cls[m]))]);
+        }
+        std::array<std::size_t, N_MOVE> entry{};
+        for (std::size_t m = 0; m < N_MOVE; ++m) {
+            entry[m] = std::size_t{class_of(cls[m])} * N_TWIST +
+                       sym.twistConj[static_cast<std::size_t>(N_SYM * w[m] + sym_of(cls[m]))];
+            __builtin_prefetch(a.phase1 + (entry[m] >> 2));
+        }
+        for (std::size_t m = 0; m < N_MOVE; ++m) {
+            if (((a.phase1[entry[m] >> 2] >> ((entry[m] & 3U) << 1)) & 3) == below) {
+                flip = f[m];
+                twist = w[m];
+                slice = sl[m];
                 break;
             }
         }
+        here = below;
         ++distance;
     }
     return distance;

@@ -81,7 +81,8 @@ class PhaseOne {
         const int twist = node.twist;
         const int slice = node.slice;
         if (part_ != nullptr && n == part_->collectLevel) {
-            part_->collect(part_->context, p_, stats_);
+            part_->collect(part_->context, p_,
+                           std::max({node.flipDistance, node.twistDistance, node.exactDistance}));
             return Stop::None;
         }
         const MoveList<N_MOVE>& moves = part_ != nullptr && n < part_->fixedLevels

@@ -70,7 +70,7 @@ enum class PhaseOneStop : uint8_t {
 };
 
 // Deepest level a part of the phase-one search can fix or collect at.
-inline constexpr int32_t MAX_PART_LEVEL = 4;
+inline constexpr int32_t MAX_PART_LEVEL = 6;
 
 // A part of one phase-one length. The search takes the same steps as the
 // whole search, except that
@@ -78,15 +78,15 @@ inline constexpr int32_t MAX_PART_LEVEL = 4;
 //   (a one-move list, or an empty list for none), so only the subtree below
 //   those moves is searched;
 // - a cube reached at level `collectLevel` is not searched below but handed
-//   to `collect` with the record (moves at levels 0..collectLevel-1) and the
-//   work done so far;
+//   to `collect` with the record (moves at levels 0..collectLevel-1) and its
+//   bound, the largest of its distances;
 // - where the search checks its time limit it also asks `stop`, and ends
 //   with Cancelled when it answers true.
 struct PhaseOnePart {
     int32_t fixedLevels = 0;
     std::array<MoveList<N_MOVE>, MAX_PART_LEVEL> fixed{};
     int32_t collectLevel = -1;
-    void (*collect)(void* context, const searchpath_t& path, const SearchStats& stats) = nullptr;
+    void (*collect)(void* context, const searchpath_t& path, int bound) = nullptr;
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
 };

@@ -1,8 +1,9 @@
 #include "split_search.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -20,17 +21,30 @@ namespace kelvaro {
 
 namespace {
 
-// Pieces are the subtrees below the cubes at the first level (from the
-// top) that has at least so many cubes per thread of the solve: enough to
-// keep every thread busy while the piece that holds the answer is searched,
-// few enough that handing them out costs little. The first lengths that the
-// start cube's bound lets the search enter hold little work, most solves end
-// there, and few pieces do best; from there on the number per thread doubles
-// with each length, up to MAX_PIECES_PER_THREAD. The deepest level cut is
-// MAX_PART_LEVEL; lengths of 2 or less are searched whole.
-constexpr std::size_t FIRST_PIECES_PER_THREAD = 1;
-constexpr std::size_t MAX_PIECES_PER_THREAD = 12;
+// Pieces are subtrees of one phase-one length: the subtree below a few
+// first moves, searched by one thread. Each length starts as one piece; a
+// thread that takes a piece either searches it or splits it into the pieces
+// below its next move (one thread's step: the work above the pieces is
+// spread over the threads too). A piece is split
+// - while it has fewer moves than its length has beyond the start cube's
+//   bound (less one from the fourth on): the more moves beyond the bound,
+//   the larger the subtrees below the same first moves;
+// - in the lengths at most SHORT_LENGTHS moves beyond the bound, where most
+//   answers lie and pieces are small, while its search would take more than
+//   PIECE_TIME by piece_cost();
+// - below ADAPTIVE_LEVELS moves, while at most WAITING_PER_THREAD pieces per
+//   thread wait to be taken, so that no thread waits for work.
+// Pieces never reach the last UNSPLIT_LEVELS levels, where phase two
+// begins, nor more than MAX_PART_LEVEL moves.
+constexpr int32_t SHORT_LENGTHS = 2;
+constexpr double PIECE_TIME = 20;  // microseconds
+constexpr int32_t ADAPTIVE_LEVELS = 3;
+constexpr std::size_t WAITING_PER_THREAD = 1;
 constexpr int32_t UNSPLIT_LEVELS = 2;
+// A solve holds at most so many pieces; once they are there, pieces are
+// searched whole. The pieces of a new length always fit.
+constexpr std::size_t MAX_PIECES = std::size_t{1} << 20;
+constexpr std::size_t LENGTH_RESERVE = 2 * SEARCH_LEVELS + 2;
 // How many of the first pieces not yet ended a thread out of work looks at
 // for one to search a second time.
 constexpr std::size_t SECOND_RUN_WINDOW = 64;
@@ -45,15 +59,28 @@ constexpr std::size_t CACHE_LINE = 64;
 // Helpers that a pool may grow to.
 constexpr unsigned MAX_POOL_THREADS = 1024;
 
+// A piece's place in the search order: its length, then its first moves,
+// five bits each (the move plus one, 0 where it has no move at that level),
+// so that a piece comes before the pieces it splits into, and they come in
+// the order of their moves.
+constexpr int KEY_MOVE_BITS = 5;
+constexpr int KEY_LENGTH_SHIFT = 32;
+static_assert(MAX_PART_LEVEL * KEY_MOVE_BITS < KEY_LENGTH_SHIFT - 1);
+// The mark of a length limit comes after every piece of its length.
+constexpr uint64_t KEY_LIMIT_MARK = uint64_t{1} << (KEY_LENGTH_SHIFT - 1);
+
+constexpr uint64_t length_key(int32_t length) {
+    return static_cast<uint64_t>(length) << KEY_LENGTH_SHIFT;
+}
+
+constexpr uint64_t move_key(int32_t level, int move) {
+    return static_cast<uint64_t>(move + 1) << (KEY_MOVE_BITS * (MAX_PART_LEVEL - 1 - level));
+}
+
 void add(SearchStats& to, const SearchStats& from) {
     to.phase1Nodes += from.phase1Nodes;
     to.phase2Calls += from.phase2Calls;
     to.phase2Nodes += from.phase2Nodes;
-}
-
-SearchStats difference(const SearchStats& later, const SearchStats& earlier) {
-    return {later.phase1Nodes - earlier.phase1Nodes, later.phase2Calls - earlier.phase2Calls,
-            later.phase2Nodes - earlier.phase2Nodes};
 }
 
 // Busy-waits, for at most SPIN_TIME, until `ready()`; returns whether it
@@ -70,11 +97,49 @@ bool spin_until(Ready ready) {
     }
 }
 
+// About how many microseconds one thread takes to search a piece with
+// `slack` moves beyond its cube's bound and `left` moves below its fixed
+// moves (medians measured with the acceleration tables): each move of slack
+// multiplies the work by about three, and so do the last moves left.
+double piece_cost(int32_t slack, int32_t left) {
+    static constexpr std::array<std::array<double, 13>, 4> MEASURED = {{
+        {3, 3, 3, 3, 3, 3, 3.6, 4.3, 6, 8, 20, 130, 800},
+        {5, 5, 5, 5, 5, 5, 5, 7, 10, 20, 50, 260, 1500},
+        {16, 16, 16, 16, 16, 16, 16, 16, 28, 55, 105, 550, 3000},
+        {60, 60, 60, 60, 60, 60, 60, 60, 60, 120, 260, 920, 5000},
+    }};
+    if (slack < 0) return 0;
+    double cost = MEASURED[static_cast<std::size_t>(std::min(slack, 3))]
+                          [static_cast<std::size_t>(std::clamp(left, 0, 12))];
+    for (int32_t s = 3; s < slack; ++s) cost *= 3;
+    for (int32_t l = 12; l < left; ++l) cost *= 3;
+    return cost;
+}
+
 }  // namespace
 
-// One split solve: its pieces in search order, and how each ended. Pieces
-// are handed out and settled without a lock; only adding the pieces of the
-// next length and recording an answer take one.
+void SpinMutex::lock() noexcept {
+    for (uint32_t round = 1; locked_.exchange(true, std::memory_order_acquire); ++round) {
+        while (locked_.load(std::memory_order_relaxed)) {
+            // The holder may have lost its processor: let it run.
+            if (round++ % SPIN_CLOCK_INTERVAL == 0) std::this_thread::yield();
+        }
+    }
+}
+
+bool SpinMutex::try_lock() noexcept {
+    return !locked_.load(std::memory_order_relaxed) &&
+           !locked_.exchange(true, std::memory_order_acquire);
+}
+
+void SpinMutex::unlock() noexcept {
+    locked_.store(false, std::memory_order_release);
+}
+
+// One split solve: its pieces, linked in search order, and how each ended.
+// Pieces are taken, searched and ended without a lock; adding pieces (a
+// split, the next length), recording an answer and the final outcome take
+// the solve's lock.
 class SplitJob {
   public:
     SplitJob(const searchpath_t& start, const SearchTables& tables, const SplitLimits& limits,
@@ -85,44 +150,50 @@ class SplitJob {
           // become ready meanwhile.
           accel_(limits.accel ? *limits.accel : acceleration()),
           root_(phase_one_root(start, tables, accel_)),
+          bound_(std::max({root_.flipDistance, root_.twistDistance, root_.exactDistance})),
           limits_(limits),
           maxHelpers_(helpers),
-          enumerated_(std::max(0, limits.firstLength - 1)) {}
+          waitingWanted_(static_cast<int64_t>(WAITING_PER_THREAD * (std::size_t{helpers} + 1))),
+          enumerated_(std::max(0, limits.firstLength - 1)) {
+        std::lock_guard lock(mutex_);
+        // The lengths below the start cube's bound end at once, each in one
+        // step: they come in together, up to the first that may hold an
+        // answer.
+        do {
+            add_next_length();
+        } while (enumerated_ < bound_ && !exhausted_.load());
+        head_ = 0;
+        resolved_.store(0);
+    }
 
-    // Searches pieces until none is left to hand out.
+    // Searches and splits pieces until none is left to take.
     void work() {
         searchpath_t path = start_;
         for (;;) {
-            std::optional<std::size_t> index = take();
-            if (!index) index = take_second_run();
-            if (!index) break;
-            Piece& piece = at(*index);
-            const Ended ended = run(piece, *index, path);
-            // Of two runs of a piece the first to end counts; both search
-            // alike, so it makes no difference which.
-            if (piece.ended.exchange(true)) continue;
-            piece.work = ended.work;
-            piece.total = ended.total;
-            if (ended.state == State::Found) {
-                std::lock_guard lock(mutex_);
-                if (*index < foundIndex_) {
-                    foundIndex_ = *index;
-                    foundPath_ = path;
-                }
-                lower_cutoff(static_cast<int64_t>(*index));
+            const uint64_t seen = changes_.load(std::memory_order_acquire);
+            const std::optional<Task> task = take();
+            if (!task) {
+                // A piece being split brings more: a moment's wait.
+                if (final_flag_.load() || splitting_.load() == 0) break;
+                (void)spin_until([&] {
+                    return changes_.load(std::memory_order_acquire) != seen ||
+                           final_flag_.load(std::memory_order_relaxed);
+                });
+                continue;
             }
-            piece.state.store(ended.state);
-            settle();
+            if (task->split) {
+                const Split split = split_piece(task->piece, path);
+                if (add_split(task->index, split)) continue;
+                // No room for its pieces: the piece is searched whole.
+            }
+            end_piece(task->index, run(task->piece, path), path);
         }
         open_.store(false, std::memory_order_relaxed);
     }
 
     // Waits until the answer is known.
     void wait() {
-        if (spin_until([&] { return final_flag_.load(std::memory_order_relaxed); })) {
-            std::lock_guard lock(mutex_);  // for the outcome's reads
-            return;
-        }
+        if (spin_until([&] { return final_flag_.load(std::memory_order_acquire); })) return;
         std::unique_lock lock(mutex_);
         settled_.wait(lock, [&] { return final_; });
     }
@@ -131,12 +202,13 @@ class SplitJob {
     [[nodiscard]] SolveOutcome outcome(int32_t markPhases) {
         std::lock_guard lock(mutex_);
         SolveOutcome outcome;
-        const std::size_t last = resolved_.load();
-        for (std::size_t i = 0; i <= last; ++i) {
-            add(outcome.stats, at(i).before);
+        uint32_t i = head_;
+        for (;; i = at(i).next.load(std::memory_order_acquire)) {
+            (void)at(i).state.load(std::memory_order_acquire);  // its work is complete
             add(outcome.stats, at(i).work);
+            if (i == finalIndex_) break;
         }
-        const Piece& piece = at(last);
+        const Piece& piece = at(i);
         switch (piece.state.load()) {
             case State::Found:
                 outcome.status = SolveStatus::Solved;
@@ -166,12 +238,14 @@ class SplitJob {
     // Whether a helper joining now could find a piece to search.
     [[nodiscard]] bool open() const { return open_.load(std::memory_order_relaxed); }
     [[nodiscard]] unsigned max_helpers() const { return maxHelpers_; }
-    unsigned helpers = 0;  // helpers at work on it, guarded by the pool's lock
+    // Helpers at work on it: changed with the pool's lock held, read without
+    // it once the solve is withdrawn.
+    std::atomic<unsigned> helpers{0};
 
   private:
     enum class State : uint8_t {
         Waiting,    // not yet searched to its end
-        Empty,      // searched, no answer (also the end mark of a length)
+        Empty,      // searched (or split), no answer in it
         Found,      // searched, with an answer
         Stopped,    // the time limit, the deadline or the abort ended it
         Cancelled,  // called off: an earlier piece has an answer
@@ -179,133 +253,208 @@ class SplitJob {
         DepthLimit,
     };
 
-    struct Piece {
-        int32_t length = 0;  // the phase-one length it belongs to
-        int32_t fixedLevels = 0;
-        std::array<uint8_t, MAX_PART_LEVEL> moves{};
-        SearchStats before;  // work of its length's first levels since the piece before it
-        SearchStats work;    // work within it
-        int32_t total = 0;   // the solution's length when Found
-        // Stored last, by the thread that searched it: the fields above are
-        // complete for whoever reads a state other than Waiting.
-        std::atomic<State> state{State::Waiting};
-        std::atomic<uint8_t> runs{0};     // threads that took it: at most two
-        std::atomic<bool> ended{false};   // a run has ended; it writes the fields
+    // Who took a piece.
+    enum Taken : uint8_t {
+        UNTAKEN,
+        SEARCHED,  // one thread searches it
+        TWICE,     // and a second one too
+        SPLIT,     // a thread splits it
     };
 
-    // Pieces live in chunks that never move, so that reading one while the
-    // next length's pieces are added needs no lock.
-    static constexpr std::size_t CHUNK = 256;
-    static constexpr std::size_t CHUNKS = 8192;
-    using Chunk = std::array<Piece, CHUNK>;
+    static constexpr uint32_t NONE = std::numeric_limits<uint32_t>::max();
 
-    Piece& at(std::size_t i) { return (*chunks_[i / CHUNK])[i % CHUNK]; }
+    struct Piece {
+        // Set before the piece is linked in, then only read.
+        uint64_t key = 0;  // its place in the search order
+        int32_t length = 0;
+        int32_t fixedLevels = 0;
+        std::array<uint8_t, MAX_PART_LEVEL> moves{};
+        // The moves left below its fixed moves beyond the bound of the cube
+        // they reach: the more, the larger the subtree.
+        int32_t slack = 0;
+        // Written by the thread that ends it, before its state.
+        SearchStats work;   // the work within it, or of splitting it
+        int32_t total = 0;  // the solution's length when Found
+        std::atomic<State> state{State::Waiting};
+        std::atomic<uint8_t> taken{UNTAKEN};
+        std::atomic<bool> ended{false};    // a run of it has ended
+        std::atomic<uint32_t> next{NONE};  // the piece after it in search order
+    };
 
-    // The end marks of every length (at most three each) always fit.
-    static constexpr std::size_t MARK_RESERVE = 4 * SEARCH_LEVELS;
+    // A piece's fields that its search reads, taken along.
+    struct Task {
+        uint32_t index;
+        struct {
+            uint64_t key;
+            int32_t length;
+            int32_t fixedLevels;
+            std::array<uint8_t, MAX_PART_LEVEL> moves;
+        } piece;
+        bool split;
+    };
 
-    // Adds a piece (with the enumeration lock held). A collected piece is
-    // refused, with false, once only the room for the end marks is left.
-    bool append(Piece&& piece, bool collected = false) {
-        const std::size_t i = size_;
-        if (collected && i + MARK_RESERVE >= CHUNK * CHUNKS) return false;
-        auto& chunk = chunks_[i / CHUNK];
-        if (!chunk) chunk = std::make_unique<Chunk>();
-        Piece& p = (*chunk)[i % CHUNK];
+    // Pieces live in chunks that never move, each twice the size of the one
+    // before, so that they are read without the lock while more are added.
+    static constexpr std::size_t FIRST_CHUNK = 64;
+    static constexpr std::size_t CHUNKS = std::bit_width(MAX_PIECES / FIRST_CHUNK);
+
+    [[nodiscard]] static std::size_t chunk_of(std::size_t i) {
+        return static_cast<std::size_t>(std::bit_width(i / FIRST_CHUNK + 1)) - 1;
+    }
+    [[nodiscard]] static std::size_t chunk_start(std::size_t chunk) {
+        return FIRST_CHUNK * ((std::size_t{1} << chunk) - 1);
+    }
+
+    Piece& at(uint32_t i) {
+        const std::size_t c = chunk_of(i);
+        return chunks_[c][i - chunk_start(c)];
+    }
+
+    // The cursor: the index of a piece such that every piece before it has
+    // been taken or has ended (NONE: every piece), and in the high half a
+    // count of the pieces added, so that a thread that walked on from it can
+    // tell whether pieces came in meanwhile before it moves it.
+    static constexpr uint64_t cursor(uint32_t index, uint64_t version) {
+        return version << 32 | index;
+    }
+    static constexpr uint32_t cursor_index(uint64_t c) { return static_cast<uint32_t>(c); }
+
+    // Adds a piece after `after` (NONE: at the end), with the lock held.
+    uint32_t insert(const Piece& piece, uint32_t after) {
+        const auto index = static_cast<uint32_t>(size_);
+        const std::size_t c = chunk_of(size_);
+        if (!chunks_[c]) chunks_[c] = std::make_unique<Piece[]>(FIRST_CHUNK << c);
+        ++size_;
+        size_hint_.store(size_, std::memory_order_relaxed);
+        Piece& p = at(index);
+        p.key = piece.key;
         p.length = piece.length;
         p.fixedLevels = piece.fixedLevels;
         p.moves = piece.moves;
-        p.before = piece.before;
-        p.work = {};
-        p.total = 0;
+        p.slack = piece.slack;
         p.state.store(piece.state.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        p.runs.store(0, std::memory_order_relaxed);
-        p.ended.store(false, std::memory_order_relaxed);
-        ++size_;
-        return true;
+        if (after == NONE) {
+            if (tail_ != NONE) at(tail_).next.store(index, std::memory_order_release);
+            tail_ = index;
+        } else {
+            p.next.store(at(after).next.load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
+            at(after).next.store(index, std::memory_order_release);
+            if (tail_ == after) tail_ = index;
+        }
+        // The cursor goes back to the new piece if it lies before it.
+        uint64_t now = cursor_.load();
+        for (;;) {
+            const uint32_t i = cursor_index(now);
+            const uint32_t to = i != NONE && at(i).key < piece.key ? i : index;
+            if (cursor_.compare_exchange_weak(now, cursor(to, (now >> 32) + 1))) break;
+        }
+        return index;
     }
 
-    // The next piece to search, adding the next length's pieces when all
-    // there are have been handed out; nothing when none is left.
-    std::optional<std::size_t> take() {
+    // Adds the next phase-one length as one piece and, when the one-thread
+    // search would stop after it, the mark of the limit that stops it; with
+    // the lock held.
+    void add_next_length() {
+        const int32_t length = ++enumerated_;
+        Piece piece;
+        piece.key = length_key(length);
+        piece.length = length;
+        piece.slack = length - bound_;
+        (void)insert(piece, NONE);
+        waiting_.fetch_add(1);
+        Piece mark;
+        mark.key = length_key(length) | KEY_LIMIT_MARK;
+        mark.length = length;
+        if (length >= limits_.maxLength)
+            mark.state.store(State::LengthLimit, std::memory_order_relaxed);
+        else if (!phase1_fits(length + 1, limits_.maxLength))
+            mark.state.store(State::DepthLimit, std::memory_order_relaxed);
+        if (mark.state.load(std::memory_order_relaxed) != State::Waiting) {
+            (void)insert(mark, NONE);
+            exhausted_.store(true);
+        }
+    }
+
+    // The deepest level a piece of `length` may be split to.
+    [[nodiscard]] int32_t split_levels(int32_t length) const {
+        return maxHelpers_ == 0 ? 0 : std::min(MAX_PART_LEVEL, length - UNSPLIT_LEVELS);
+    }
+
+    // Whether a thread that takes `p` splits it rather than searching it.
+    bool splits(const Piece& p) const {
+        if (p.fixedLevels >= split_levels(p.length)) return false;
+        if (size_hint_.load(std::memory_order_relaxed) + N_MOVE + LENGTH_RESERVE > MAX_PIECES)
+            return false;
+        const int32_t beyond = p.length - bound_;
+        if (p.fixedLevels < (beyond <= 3 ? beyond : beyond - 1)) return true;
+        if (beyond <= SHORT_LENGTHS && piece_cost(p.slack, p.length - p.fixedLevels) > PIECE_TIME)
+            return true;
+        return p.fixedLevels < ADAPTIVE_LEVELS &&
+               waiting_.load(std::memory_order_relaxed) <= waitingWanted_;
+    }
+
+    // The first piece in search order that nobody has taken, taken: split
+    // when too few pieces wait to be taken. Else a piece that another thread
+    // searches, for a second run: a thread may lose its processor for a
+    // while, and the answer waits for the first pieces.
+    std::optional<Task> take() {
         for (;;) {
             if (final_flag_.load(std::memory_order_relaxed)) return std::nullopt;
-            std::size_t index = next_.load();
-            if (cutoff_.load(std::memory_order_relaxed) < static_cast<int64_t>(index))
-                return std::nullopt;
-            if (index < published_.load()) {
-                if (!next_.compare_exchange_weak(index, index + 1)) continue;
-                if (at(index).state.load() != State::Waiting) continue;  // an end mark
-                at(index).runs.store(1);
-                return index;
+            uint64_t from = cursor_.load(std::memory_order_acquire);
+            const uint64_t cut = cutoff_.load(std::memory_order_relaxed);
+            uint32_t i = cursor_index(from);
+            for (; i != NONE; i = at(i).next.load(std::memory_order_acquire)) {
+                Piece& p = at(i);
+                if (p.key > cut) return take_second_run();
+                if (p.state.load(std::memory_order_acquire) != State::Waiting ||
+                    p.taken.load(std::memory_order_relaxed) != UNTAKEN)
+                    continue;
+                const bool split = splits(p);
+                uint8_t untaken = UNTAKEN;
+                if (!p.taken.compare_exchange_strong(untaken, split ? SPLIT : SEARCHED)) continue;
+                waiting_.fetch_sub(1);
+                if (split) splitting_.fetch_add(1);
+                (void)cursor_.compare_exchange_strong(from, cursor(i, from >> 32));
+                return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, split};
             }
-            if (exhausted_flag_.load()) return std::nullopt;
-            std::unique_lock lock(enumerating_, std::try_to_lock);
-            if (!lock.owns_lock()) {
-                // Another thread adds pieces: a moment's wait, not a sleep.
-                if (!spin_until([&] {
-                        return published_.load() != index || exhausted_flag_.load() ||
-                               final_flag_.load(std::memory_order_relaxed);
-                    }))
-                    lock.lock();
-                continue;
+            // Every piece is taken: the next length, if there is one.
+            if (!cursor_.compare_exchange_strong(from, cursor(NONE, from >> 32))) continue;
+            if (exhausted_.load()) return take_second_run();
+            {
+                std::lock_guard lock(mutex_);
+                if (exhausted_.load() || cursor_index(cursor_.load()) != NONE) continue;
+                add_next_length();
             }
-            if (published_.load() != index) continue;  // another thread added them
-            if (exhausted_) return std::nullopt;
-            // Lengths with few pieces come in a row: add lengths until there
-            // are enough pieces for every thread.
-            const std::size_t first = size_;
-            const std::size_t wanted = pieces_wanted(enumerated_ + 1);
-            do {
-                enumerate_next_length();
-            } while (!exhausted_ && size_ - first < wanted &&
-                     !final_flag_.load(std::memory_order_relaxed));
-            published_.store(size_);
-            if (exhausted_) exhausted_flag_.store(true);
             settle();
         }
     }
 
-    // The pieces wanted for phase-one length `length`.
-    [[nodiscard]] std::size_t pieces_wanted(int32_t length) const {
-        const int32_t bound = std::max({root_.flipDistance, root_.twistDistance,
-                                        root_.exactDistance});
-        const int32_t beyond = std::clamp(length - bound, 0, 8);
-        const std::size_t perThread =
-            std::min(MAX_PIECES_PER_THREAD, FIRST_PIECES_PER_THREAD << beyond);
-        return perThread * (std::size_t{maxHelpers_} + 1);
-    }
-
-    // A piece that another thread is searching, taken for a second run by
-    // a thread that has nothing else left: on a busy machine a thread may
-    // lose its processor for a while, and the answer waits for the first
-    // pieces. Only the first pieces not yet ended are looked at, each run
-    // twice at most.
-    std::optional<std::size_t> take_second_run() {
-        const std::size_t from = resolved_.load();
-        const std::size_t to = std::min(next_.load(), from + SECOND_RUN_WINDOW);
-        for (std::size_t i = from; i < to; ++i) {
-            if (final_flag_.load(std::memory_order_relaxed) ||
-                cutoff_.load(std::memory_order_relaxed) < static_cast<int64_t>(i))
-                break;
-            Piece& piece = at(i);
-            if (piece.state.load() != State::Waiting) continue;
-            uint8_t one = 1;
-            if (piece.runs.compare_exchange_strong(one, 2)) return i;
+    std::optional<Task> take_second_run() {
+        const uint64_t cut = cutoff_.load(std::memory_order_relaxed);
+        uint32_t i = resolved_.load(std::memory_order_acquire);
+        for (std::size_t n = 0; n < SECOND_RUN_WINDOW && i != NONE;
+             ++n, i = at(i).next.load(std::memory_order_acquire)) {
+            Piece& p = at(i);
+            if (p.key > cut) break;
+            if (p.state.load(std::memory_order_acquire) != State::Waiting) continue;
+            uint8_t once = SEARCHED;
+            if (p.taken.compare_exchange_strong(once, TWICE))
+                return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, false};
         }
         return std::nullopt;
     }
 
-    // What a piece's stop check reads.
+    // What the stop check of a piece's search reads.
     struct PieceWatch {
         SplitJob* job;
-        int64_t index;
-        uint32_t countdown = CLOCK_CHECK_INTERVAL;
+        uint64_t key;
+        uint32_t countdown = 1;  // the first check reads the clock
     };
 
     static bool stop_piece(void* context) {
         auto& watch = *static_cast<PieceWatch*>(context);
-        return watch.job->cutoff_.load(std::memory_order_relaxed) < watch.index ||
+        return watch.job->cutoff_.load(std::memory_order_relaxed) < watch.key ||
                watch.job->limit_reached(watch.countdown);
     }
 
@@ -318,21 +467,9 @@ class SplitJob {
         return std::chrono::steady_clock::now() >= *limits_.deadline;
     }
 
-    void lower_cutoff(int64_t to) {
-        int64_t now = cutoff_.load();
-        while (to < now && !cutoff_.compare_exchange_weak(now, to)) {
-        }
-    }
-
-    struct Ended {
-        State state;
-        SearchStats work;
-        int32_t total;
-    };
-
-    // Searches one piece into `path`.
-    Ended run(const Piece& piece, std::size_t index, searchpath_t& path) {
-        PieceWatch watch{this, static_cast<int64_t>(index)};
+    // The part of the phase-one search below a piece's fixed moves.
+    template <typename Fields>
+    static PhaseOnePart part_below(const Fields& piece, PieceWatch& watch) {
         PhaseOnePart part;
         part.fixedLevels = piece.fixedLevels;
         for (int32_t n = 0; n < piece.fixedLevels; ++n) {
@@ -342,177 +479,213 @@ class SplitJob {
         }
         part.stop = &stop_piece;
         part.context = &watch;
+        return part;
+    }
+
+    // How a search or a split that stopped with `stop` ended.
+    [[nodiscard]] State ended_state(PhaseOneStop stop, uint64_t key) const {
+        switch (stop) {
+            case PhaseOneStop::None:
+                return State::Empty;
+            case PhaseOneStop::Accepted:
+                return State::Found;
+            case PhaseOneStop::Cancelled:
+                if (cutoff_.load(std::memory_order_relaxed) < key) return State::Cancelled;
+                break;
+            case PhaseOneStop::Timeout:
+                break;
+        }
+        return State::Stopped;
+    }
+
+    struct Ended {
+        State state;
+        SearchStats work;
+        int32_t total;
+    };
+
+    // Searches one piece into `path`.
+    template <typename Fields>
+    Ended run(const Fields& piece, searchpath_t& path) {
+        PieceWatch watch{this, piece.key};
+        PhaseOnePart part = part_below(piece, watch);
         SearchStats stats;
         int32_t total = 0;
         const PhaseOneStop stop =
             phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit,
                             limits_.start, tables_, accel_, root_, stats, part, total);
         // The fixed moves were counted once each; the whole search counted
-        // them with their levels, in `before`.
+        // them with the other moves of their levels, in the split above.
         stats.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
-        switch (stop) {
-            case PhaseOneStop::None:
-                return {State::Empty, stats, 0};
-            case PhaseOneStop::Accepted:
-                return {State::Found, stats, total};
-            case PhaseOneStop::Timeout:
-                break;
-            case PhaseOneStop::Cancelled:
-                if (cutoff_.load(std::memory_order_relaxed) < watch.index)
-                    return {State::Cancelled, stats, 0};
-                break;
-        }
-        return {State::Stopped, stats, 0};
+        return {ended_state(stop, piece.key), stats, total};
     }
 
-    struct Collector {
-        SplitJob* job;
-        int32_t length;
-        int32_t level;
-        SearchStats counted;  // the work of the first levels up to the last piece
-        bool full = false;
-        uint32_t countdown = CLOCK_CHECK_INTERVAL;
+    // The moves one level below a piece's fixed moves that the search
+    // enters, in search order, and the work of finding them.
+    struct Split {
+        State state = State::Empty;
+        SearchStats work;
+        std::array<uint8_t, N_MOVE> moves{};
+        std::array<uint8_t, N_MOVE> bounds{};  // of the cubes they reach
+        uint8_t count = 0;
     };
 
-    static void collect_piece(void* context, const searchpath_t& path, const SearchStats& stats) {
-        auto& c = *static_cast<Collector*>(context);
-        Piece piece;
-        piece.length = c.length;
-        piece.fixedLevels = c.level;
-        for (int32_t n = 0; n < c.level; ++n) {
-            const auto at = static_cast<std::size_t>(n);
-            piece.moves[at] = static_cast<uint8_t>(path.axis[at] * N_POWER + path.power[at] - 1);
-        }
-        piece.before = difference(stats, c.counted);
-        c.counted = stats;
-        if (!c.job->append(std::move(piece), true)) c.full = true;
+    struct Collector {
+        PieceWatch watch;
+        Split* split;
+        int32_t level;
+    };
+
+    static bool stop_split(void* context) {
+        return stop_piece(&static_cast<Collector*>(context)->watch);
     }
 
-    static bool stop_collecting(void* context) {
+    static void collect_move(void* context, const searchpath_t& path, int bound) {
         auto& c = *static_cast<Collector*>(context);
-        return c.full || c.job->limit_reached(c.countdown);
+        const auto at = static_cast<std::size_t>(c.level);
+        c.split->moves[c.split->count] =
+            static_cast<uint8_t>(path.axis[at] * N_POWER + path.power[at] - 1);
+        c.split->bounds[c.split->count++] = static_cast<uint8_t>(bound);
     }
 
-    // Adds the pieces of the next phase-one length (with the enumeration
-    // lock held), and after them the mark of how that length ends: an empty
-    // mark holding the work of its first levels after the last piece, then
-    // the limit mark when the one-thread search would stop after this
-    // length.
-    void enumerate_next_length() {
-        const int32_t length = ++enumerated_;
-        const int32_t deepest =
-            maxHelpers_ == 0 ? 0 : std::min(MAX_PART_LEVEL, length - UNSPLIT_LEVELS);
-        const std::size_t wanted = pieces_wanted(length);
-        const std::size_t first = size_;
-        Piece end;
-        end.length = length;
-        end.state.store(State::Empty, std::memory_order_relaxed);
-        bool whole = deepest <= 0;
-        for (int32_t level = 1; level <= deepest; ++level) {
-            size_ = first;  // the pieces of a level above with too few of them
-            Collector collector{this, length, level, {}};
-            PhaseOnePart part;
-            part.collectLevel = level;
-            part.collect = &collect_piece;
-            part.stop = &stop_collecting;
-            part.context = &collector;
-            searchpath_t path = start_;
-            SearchStats stats;
-            int32_t total = 0;
-            const PhaseOneStop stop =
-                phase_one_depth(path, length, limits_.maxLength, limits_.timeLimit, limits_.start,
-                                tables_, accel_, root_, stats, part, total);
-            end.before = difference(stats, collector.counted);
-            if (collector.full) {
-                size_ = first;  // too many pieces: the length is searched whole
-                whole = true;
-                end.before = {};
-                break;
+    template <typename Fields>
+    Split split_piece(const Fields& piece, searchpath_t& path) {
+        Split split;
+        Collector collector{{this, piece.key}, &split, piece.fixedLevels};
+        PhaseOnePart part = part_below(piece, collector.watch);
+        part.collectLevel = piece.fixedLevels + 1;
+        part.collect = &collect_move;
+        part.stop = &stop_split;
+        part.context = &collector;
+        int32_t total = 0;
+        const PhaseOneStop stop =
+            phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit,
+                            limits_.start, tables_, accel_, root_, split.work, part, total);
+        split.work.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
+        split.state = ended_state(stop, piece.key);
+        return split;
+    }
+
+    // Records a split: the piece ends with the split's work, and the pieces
+    // below its moves follow it. False when there is no room for them.
+    bool add_split(uint32_t index, const Split& split) {
+        {
+            std::lock_guard lock(mutex_);
+            Piece& p = at(index);
+            if (split.state == State::Empty && size_ + split.count + LENGTH_RESERVE > MAX_PIECES) {
+                splitting_.fetch_sub(1);
+                return false;
             }
-            if (stop != PhaseOneStop::None) {
-                end.state.store(State::Stopped, std::memory_order_relaxed);
-                break;
+            p.work = split.work;
+            if (split.state == State::Empty) {
+                Piece child;
+                child.length = p.length;
+                child.fixedLevels = p.fixedLevels + 1;
+                child.moves = p.moves;
+                const auto level = static_cast<std::size_t>(p.fixedLevels);
+                uint32_t after = index;
+                for (uint8_t k = 0; k < split.count; ++k) {
+                    child.moves[level] = split.moves[k];
+                    child.key = p.key | move_key(p.fixedLevels, split.moves[k]);
+                    child.slack = p.length - child.fixedLevels - split.bounds[k];
+                    after = insert(child, after);
+                }
+                waiting_.fetch_add(split.count);
             }
-            if (size_ - first >= wanted) break;
+            p.state.store(split.state, std::memory_order_release);
+            splitting_.fetch_sub(1);
+            changes_.fetch_add(1, std::memory_order_release);
         }
-        if (whole) {
-            Piece piece;
-            piece.length = length;
-            (void)append(std::move(piece));
+        settle();
+        return true;
+    }
+
+    // Records how a search ended. Of two runs of a piece the first to end
+    // counts; both search alike.
+    void end_piece(uint32_t index, const Ended& ended, const searchpath_t& path) {
+        Piece& p = at(index);
+        if (p.ended.exchange(true)) return;
+        p.work = ended.work;
+        p.total = ended.total;
+        if (ended.state == State::Found) {
+            std::lock_guard lock(mutex_);
+            if (p.key < foundKey_) {
+                foundKey_ = p.key;
+                foundPath_ = path;
+                if (p.key < cutoff_.load()) cutoff_.store(p.key);
+            }
         }
-        (void)append(std::move(end));
-        Piece mark;
-        if (end.state.load(std::memory_order_relaxed) == State::Stopped) {
-            exhausted_ = true;
-        } else if (length >= limits_.maxLength) {
-            mark.state.store(State::LengthLimit, std::memory_order_relaxed);
-        } else if (!phase1_fits(length + 1, limits_.maxLength)) {
-            mark.state.store(State::DepthLimit, std::memory_order_relaxed);
-        }
-        if (mark.state.load(std::memory_order_relaxed) != State::Waiting) {
-            (void)append(std::move(mark));
-            exhausted_ = true;
-        }
+        p.state.store(ended.state, std::memory_order_release);
+        settle();
     }
 
     // Moves past the leading pieces without an answer; the answer is final
-    // at the first piece that ended otherwise. Any thread may call it after
-    // storing a piece's state: one of them sees every piece it can pass.
+    // at the first piece that ended otherwise. Every thread calls it after
+    // it ends a piece or adds one at the end: one of them sees every piece
+    // it can pass.
     void settle() {
         for (;;) {
-            std::size_t r = resolved_.load();
-            if (r >= published_.load()) return;
-            const State s = at(r).state.load();
+            uint32_t r = resolved_.load(std::memory_order_acquire);
+            Piece& p = at(r);
+            const State s = p.state.load(std::memory_order_acquire);
             if (s == State::Waiting) return;
-            if (s == State::Empty) {
-                resolved_.compare_exchange_weak(r, r + 1);
-                continue;
+            if (s != State::Empty) {
+                finish(r);
+                return;
             }
-            std::lock_guard lock(mutex_);
-            if (!final_) {
-                final_ = true;
-                final_flag_.store(true);
-                lower_cutoff(-1);  // nothing else matters now
-                open_.store(false, std::memory_order_relaxed);
-                settled_.notify_all();
-            }
-            return;
+            const uint32_t next = p.next.load(std::memory_order_acquire);
+            if (next == NONE) return;
+            (void)resolved_.compare_exchange_weak(r, next);
         }
+    }
+
+    void finish(uint32_t index) {
+        std::lock_guard lock(mutex_);
+        if (final_) return;
+        final_ = true;
+        finalIndex_ = index;
+        cutoff_.store(0);  // nothing else matters now
+        open_.store(false, std::memory_order_relaxed);
+        final_flag_.store(true, std::memory_order_release);
+        settled_.notify_all();
     }
 
     const searchpath_t start_;
     const SearchTables& tables_;
     const AccelTables* const accel_;
     const PhaseOneRoot root_;
+    const int32_t bound_;  // the start cube's bound: no shorter length holds a sequence
     const SplitLimits limits_;
     const unsigned maxHelpers_;
+    const int64_t waitingWanted_;
 
-    std::array<std::unique_ptr<Chunk>, CHUNKS> chunks_{};
-    // Each on a cache line of its own: the searches read cutoff_ all the
-    // time, the others change with every piece.
-    alignas(CACHE_LINE) std::atomic<std::size_t> published_{0};  // pieces that may be read
-    alignas(CACHE_LINE) std::atomic<std::size_t> next_{0};       // the next piece to hand out
-    alignas(CACHE_LINE) std::atomic<std::size_t> resolved_{0};   // pieces before it ended
-                                                                 // without an answer
+    std::array<std::unique_ptr<Piece[]>, CHUNKS> chunks_{};
 
-    std::mutex enumerating_;  // guards the fields up to the next blank line
-    std::size_t size_ = 0;    // pieces added
-    int32_t enumerated_ = 0;  // the phase-one lengths whose pieces exist
-    bool exhausted_ = false;  // no further length follows
-
-    std::mutex mutex_;  // guards the fields up to the next blank line
-    std::condition_variable settled_;
-    bool final_ = false;
-    std::size_t foundIndex_ = std::numeric_limits<std::size_t>::max();
+    SpinMutex mutex_;  // guards the fields up to the next blank line
+    std::condition_variable_any settled_;
+    std::size_t size_ = 0;  // pieces added
+    uint32_t head_ = NONE;
+    uint32_t tail_ = NONE;
+    int32_t enumerated_ = 0;  // the phase-one lengths that have pieces
+    uint64_t foundKey_ = std::numeric_limits<uint64_t>::max();
     searchpath_t foundPath_{};
+    bool final_ = false;
+    uint32_t finalIndex_ = NONE;
 
-    // Pieces after this one stop: set to the first piece with an answer, and
-    // to -1 once the outcome is final.
-    alignas(CACHE_LINE) std::atomic<int64_t> cutoff_{std::numeric_limits<int64_t>::max()};
+    // Each on a cache line of its own: the searches read cutoff_ all the
+    // time, the others change with the solve's progress.
+    alignas(CACHE_LINE) std::atomic<uint64_t> cursor_{cursor(NONE, 0)};
+    alignas(CACHE_LINE) std::atomic<uint32_t> resolved_{0};  // every piece before it ended empty
+    alignas(CACHE_LINE) std::atomic<int64_t> waiting_{0};    // pieces not yet taken
+    std::atomic<uint32_t> splitting_{0};                     // pieces being split
+    std::atomic<std::size_t> size_hint_{0};                  // size_, for readers without the lock
+    std::atomic<bool> exhausted_{false};                     // no further length follows
+    alignas(CACHE_LINE) std::atomic<uint64_t> changes_{0};   // splits recorded
+    // Pieces after this key stop: lowered to the first piece with an answer,
+    // and to 0 once the outcome is final.
+    alignas(CACHE_LINE) std::atomic<uint64_t> cutoff_{std::numeric_limits<uint64_t>::max()};
     std::atomic<bool> final_flag_{false};
-    std::atomic<bool> exhausted_flag_{false};  // exhausted_, for readers without the lock
     std::atomic<bool> open_{true};
-    [[maybe_unused]] char pad_[CACHE_LINE - sizeof(int64_t) - 3]{};
 };
 
 SplitPool::SplitPool(unsigned threads) {
@@ -581,11 +754,11 @@ void SplitPool::helper_loop(const std::function<bool()>* done) {
             continue;
         }
         SplitJob& j = *pick;
-        ++j.helpers;
+        j.helpers.fetch_add(1);
         lock.unlock();
         j.work();
         lock.lock();
-        if (--j.helpers == 0) left_.notify_all();
+        if (j.helpers.fetch_sub(1) == 1) left_.notify_all();
     }
 }
 
@@ -601,7 +774,12 @@ void SplitPool::post(SplitJob& job) {
 void SplitPool::withdraw(SplitJob& job) {
     std::unique_lock lock(mutex_);
     jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-    left_.wait(lock, [&] { return job.helpers == 0; });
+    if (job.helpers.load() == 0) return;
+    // The helpers leave as soon as they see the answer: a moment's wait.
+    lock.unlock();
+    const bool left = spin_until([&] { return job.helpers.load() == 0; });
+    lock.lock();
+    if (!left) left_.wait(lock, [&] { return job.helpers.load() == 0; });
 }
 
 SplitPool& shared_split_pool(unsigned helpers) {

@@ -30,6 +30,19 @@ namespace kelvaro {
 class SplitJob;
 struct AccelTables;
 
+// A lock for the short steps of split solves: threads that find it held
+// spin (letting the holder run now and then) instead of sleeping, since it is
+// held only for a moment and sleeping would cost more than the wait.
+class SpinMutex {
+  public:
+    void lock() noexcept;
+    bool try_lock() noexcept;
+    void unlock() noexcept;
+
+  private:
+    std::atomic<bool> locked_{false};
+};
+
 // Threads that help split solves: its own threads, and any thread that
 // lends itself through assist().
 class SplitPool {
@@ -55,14 +68,13 @@ class SplitPool {
 
   private:
     friend class SplitJob;
-struct AccelTables;
     void helper_loop(const std::function<bool()>* done);
     void post(SplitJob& job);
     void withdraw(SplitJob& job);
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;  // a solve was posted, a wake(), the pool stops
-    std::condition_variable left_;     // the last helper of a solve left it
+    mutable SpinMutex mutex_;
+    std::condition_variable_any changed_;  // a solve was posted, a wake(), the pool stops
+    std::condition_variable_any left_;     // the last helper of a solve left it
     // Counts the solves posted, the wake() calls and the stop, so that a
     // thread can tell whether one came while it looked away.
     std::atomic<uint64_t> generation_{0};
