@@ -48,11 +48,18 @@ constexpr std::size_t LENGTH_RESERVE = 2 * SEARCH_LEVELS + 2;
 // How many of the first pieces not yet ended a thread out of work looks at
 // for one to search a second time.
 constexpr std::size_t SECOND_RUN_WINDOW = 64;
+// A piece among the first STUCK_WINDOW not yet ended is searched a second
+// time, even while other pieces wait, once its search has taken
+// STUCK_FACTOR times what piece_cost() expects, and at least STUCK_LEAST_US.
+constexpr std::size_t STUCK_WINDOW = 8;
+constexpr double STUCK_FACTOR = 4;
+constexpr double STUCK_LEAST_US = 100;
 // Pieces ask the clock for the deadline only every this many checks.
 constexpr uint32_t CLOCK_CHECK_INTERVAL = 64;
 // How long a thread out of work looks for more before it sleeps, and how
-// often it reads the clock meanwhile.
-constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+// often it reads the clock meanwhile. On a busy virtual machine, waking a
+// sleeping thread can take longer than a whole solve.
+constexpr auto SPIN_TIME = std::chrono::milliseconds(1);
 constexpr uint32_t SPIN_CLOCK_INTERVAL = 256;
 // Keeps the atomics that different threads write apart.
 constexpr std::size_t CACHE_LINE = 64;
@@ -166,15 +173,17 @@ class SplitJob {
         resolved_.store(0);
     }
 
-    // Searches and splits pieces until none is left to take.
+    // Searches and splits pieces until the answer is known.
     void work() {
         searchpath_t path = start_;
         for (;;) {
             const uint64_t seen = changes_.load(std::memory_order_acquire);
             const std::optional<Task> task = take();
             if (!task) {
-                // A piece being split brings more: a moment's wait.
-                if (final_flag_.load() || splitting_.load() == 0) break;
+                // Until the answer is known, pieces may still come (from a
+                // split) or be left behind by a thread that lost its
+                // processor: a moment's wait, then a new look.
+                if (final_flag_.load()) break;
                 (void)spin_until([&] {
                     return changes_.load(std::memory_order_acquire) != seen ||
                            final_flag_.load(std::memory_order_relaxed);
@@ -214,8 +223,8 @@ class SplitJob {
                 outcome.status = SolveStatus::Solved;
                 outcome.length = piece.total;
                 outcome.phase1Length = piece.length;
-                outcome.text = solutionToString(foundPath_, piece.total,
-                                                markPhases != 0 ? piece.length : -1);
+                outcome.text =
+                    solutionToString(foundPath_, piece.total, markPhases != 0 ? piece.length : -1);
                 break;
             case State::LengthLimit:
                 outcome.status = SolveStatus::LengthLimit;
@@ -257,7 +266,7 @@ class SplitJob {
     enum Taken : uint8_t {
         UNTAKEN,
         SEARCHED,  // one thread searches it
-        TWICE,     // and a second one too
+        TWICE,     // and a second one searches it too
         SPLIT,     // a thread splits it
     };
 
@@ -278,6 +287,7 @@ class SplitJob {
         std::atomic<State> state{State::Waiting};
         std::atomic<uint8_t> taken{UNTAKEN};
         std::atomic<bool> ended{false};    // a run of it has ended
+        std::atomic<int64_t> takenAt{0};   // when it was taken, in ns since the solve began
         std::atomic<uint32_t> next{NONE};  // the piece after it in search order
     };
 
@@ -337,8 +347,7 @@ class SplitJob {
             if (tail_ != NONE) at(tail_).next.store(index, std::memory_order_release);
             tail_ = index;
         } else {
-            p.next.store(at(after).next.load(std::memory_order_relaxed),
-                         std::memory_order_relaxed);
+            p.next.store(at(after).next.load(std::memory_order_relaxed), std::memory_order_relaxed);
             at(after).next.store(index, std::memory_order_release);
             if (tail_ == after) tail_ = index;
         }
@@ -399,6 +408,7 @@ class SplitJob {
     // searches, for a second run: a thread may lose its processor for a
     // while, and the answer waits for the first pieces.
     std::optional<Task> take() {
+        if (std::optional<Task> stuck = take_stuck()) return stuck;
         for (;;) {
             if (final_flag_.load(std::memory_order_relaxed)) return std::nullopt;
             uint64_t from = cursor_.load(std::memory_order_acquire);
@@ -413,8 +423,8 @@ class SplitJob {
                 const bool split = splits(p);
                 uint8_t untaken = UNTAKEN;
                 if (!p.taken.compare_exchange_strong(untaken, split ? SPLIT : SEARCHED)) continue;
+                p.takenAt.store(since_start(), std::memory_order_relaxed);
                 waiting_.fetch_sub(1);
-                if (split) splitting_.fetch_add(1);
                 (void)cursor_.compare_exchange_strong(from, cursor(i, from >> 32));
                 return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, split};
             }
@@ -430,6 +440,38 @@ class SplitJob {
         }
     }
 
+    [[nodiscard]] int64_t since_start() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - began_)
+            .count();
+    }
+
+    // One of the first pieces not yet ended that has been searched (or
+    // split) for much longer than it should take, for a second run: its
+    // thread has most likely lost its processor, and every later answer
+    // waits for it.
+    std::optional<Task> take_stuck() {
+        const uint64_t cut = cutoff_.load(std::memory_order_relaxed);
+        const int64_t now = since_start();
+        uint32_t i = resolved_.load(std::memory_order_acquire);
+        for (std::size_t n = 0; n < STUCK_WINDOW && i != NONE;
+             ++n, i = at(i).next.load(std::memory_order_acquire)) {
+            Piece& p = at(i);
+            if (p.key > cut) break;
+            if (p.state.load(std::memory_order_acquire) != State::Waiting) continue;
+            uint8_t once = p.taken.load(std::memory_order_relaxed);
+            if (once == UNTAKEN) break;
+            const double expected = piece_cost(p.slack, p.length - p.fixedLevels);
+            const auto late =
+                static_cast<int64_t>(1000 * std::max(STUCK_LEAST_US, STUCK_FACTOR * expected));
+            if ((once == SEARCHED || once == SPLIT) &&
+                now - p.takenAt.load(std::memory_order_relaxed) > late &&
+                p.taken.compare_exchange_strong(once, TWICE))
+                return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, false};
+        }
+        return std::nullopt;
+    }
+
     std::optional<Task> take_second_run() {
         const uint64_t cut = cutoff_.load(std::memory_order_relaxed);
         uint32_t i = resolved_.load(std::memory_order_acquire);
@@ -438,8 +480,9 @@ class SplitJob {
             Piece& p = at(i);
             if (p.key > cut) break;
             if (p.state.load(std::memory_order_acquire) != State::Waiting) continue;
-            uint8_t once = SEARCHED;
-            if (p.taken.compare_exchange_strong(once, TWICE))
+            // A piece being split is searched whole the second time.
+            uint8_t once = p.taken.load(std::memory_order_relaxed);
+            if ((once == SEARCHED || once == SPLIT) && p.taken.compare_exchange_strong(once, TWICE))
                 return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, false};
         }
         return std::nullopt;
@@ -460,8 +503,7 @@ class SplitJob {
 
     // The deadline or the abort, the clock read once every few calls.
     bool limit_reached(uint32_t& countdown) const {
-        if (limits_.abort != nullptr && limits_.abort->load(std::memory_order_relaxed))
-            return true;
+        if (limits_.abort != nullptr && limits_.abort->load(std::memory_order_relaxed)) return true;
         if (!limits_.deadline || --countdown != 0) return false;
         countdown = CLOCK_CHECK_INTERVAL;
         return std::chrono::steady_clock::now() >= *limits_.deadline;
@@ -512,8 +554,8 @@ class SplitJob {
         SearchStats stats;
         int32_t total = 0;
         const PhaseOneStop stop =
-            phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit,
-                            limits_.start, tables_, accel_, root_, stats, part, total);
+            phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit, limits_.start,
+                            tables_, accel_, root_, stats, part, total);
         // The fixed moves were counted once each; the whole search counted
         // them with the other moves of their levels, in the split above.
         stats.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
@@ -559,22 +601,26 @@ class SplitJob {
         part.context = &collector;
         int32_t total = 0;
         const PhaseOneStop stop =
-            phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit,
-                            limits_.start, tables_, accel_, root_, split.work, part, total);
+            phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit, limits_.start,
+                            tables_, accel_, root_, split.work, part, total);
         split.work.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
         split.state = ended_state(stop, piece.key);
         return split;
     }
 
     // Records a split: the piece ends with the split's work, and the pieces
-    // below its moves follow it. False when there is no room for them.
+    // below its moves follow it, unless a second run of it ended first.
+    // False when there is no room for them.
     bool add_split(uint32_t index, const Split& split) {
         {
             std::lock_guard lock(mutex_);
             Piece& p = at(index);
             if (split.state == State::Empty && size_ + split.count + LENGTH_RESERVE > MAX_PIECES) {
-                splitting_.fetch_sub(1);
                 return false;
+            }
+            if (p.ended.exchange(true)) {
+                changes_.fetch_add(1, std::memory_order_release);
+                return true;
             }
             p.work = split.work;
             if (split.state == State::Empty) {
@@ -593,15 +639,14 @@ class SplitJob {
                 waiting_.fetch_add(split.count);
             }
             p.state.store(split.state, std::memory_order_release);
-            splitting_.fetch_sub(1);
             changes_.fetch_add(1, std::memory_order_release);
         }
         settle();
         return true;
     }
 
-    // Records how a search ended. Of two runs of a piece the first to end
-    // counts; both search alike.
+    // Records how a search ended. Of two runs of a piece (or of its split and
+    // a run) the first to end counts; both search alike.
     void end_piece(uint32_t index, const Ended& ended, const searchpath_t& path) {
         Piece& p = at(index);
         if (p.ended.exchange(true)) return;
@@ -658,6 +703,7 @@ class SplitJob {
     const SplitLimits limits_;
     const unsigned maxHelpers_;
     const int64_t waitingWanted_;
+    const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
 
     std::array<std::unique_ptr<Piece[]>, CHUNKS> chunks_{};
 
@@ -677,7 +723,6 @@ class SplitJob {
     alignas(CACHE_LINE) std::atomic<uint64_t> cursor_{cursor(NONE, 0)};
     alignas(CACHE_LINE) std::atomic<uint32_t> resolved_{0};  // every piece before it ended empty
     alignas(CACHE_LINE) std::atomic<int64_t> waiting_{0};    // pieces not yet taken
-    std::atomic<uint32_t> splitting_{0};                     // pieces being split
     std::atomic<std::size_t> size_hint_{0};                  // size_, for readers without the lock
     std::atomic<bool> exhausted_{false};                     // no further length follows
     alignas(CACHE_LINE) std::atomic<uint64_t> changes_{0};   // splits recorded
@@ -750,11 +795,18 @@ void SplitPool::helper_loop(const std::function<bool()>* done) {
             lock.unlock();
             (void)spin_until([&] { return generation_.load(std::memory_order_relaxed) != seen; });
             lock.lock();
-            if (generation_.load() == seen) changed_.wait(lock);
+            if (generation_.load() == seen) {
+                ++sleeping_;
+                changed_.wait(lock);
+                --sleeping_;
+            }
             continue;
         }
         SplitJob& j = *pick;
-        j.helpers.fetch_add(1);
+        // Each thread that joins a solve wakes the next sleeping one while
+        // the solve takes more, so that the caller that posted it wakes only
+        // one and starts on its solve at once.
+        if (j.helpers.fetch_add(1) + 1 < j.max_helpers() && sleeping_ > 0) changed_.notify_one();
         lock.unlock();
         j.work();
         lock.lock();
@@ -767,8 +819,9 @@ void SplitPool::post(SplitJob& job) {
         std::lock_guard lock(mutex_);
         jobs_.push_back(&job);
         generation_.fetch_add(1);
+        if (sleeping_ == 0) return;
     }
-    changed_.notify_all();
+    changed_.notify_one();
 }
 
 void SplitPool::withdraw(SplitJob& job) {
@@ -818,9 +871,8 @@ void solve_batch(std::size_t count, unsigned threads,
     for (std::thread& w : workers) w.join();
 }
 
-SolveOutcome solve_split(std::string_view cubeString, const SplitLimits& limits,
-                         int32_t markPhases, std::string_view tableDir, SplitPool* pool,
-                         unsigned helpers) {
+SolveOutcome solve_split(std::string_view cubeString, const SplitLimits& limits, int32_t markPhases,
+                         std::string_view tableDir, SplitPool* pool, unsigned helpers) {
     (void)prepare_tables(tableDir);
     if (pool == nullptr) helpers = 0;
     return framed_solve(cubeString, limits.maxLength, limits.timeLimit,
@@ -860,8 +912,7 @@ SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits
         // No shorter solution lies below the phase-one length of this one:
         // the search that found it, with a higher limit, found none there.
         limits.firstLength = std::clamp(best.phase1Length, 1, std::max(1, limits.maxLength));
-        SolveOutcome shorter =
-            solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
+        SolveOutcome shorter = solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
         add(work, shorter.stats);
         if (!shorter.solved()) break;
         best = std::move(shorter);

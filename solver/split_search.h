@@ -1,8 +1,9 @@
 // One cube's search spread over several threads. Each phase-one length is
-// cut into pieces, the subtrees below the moves of its first levels, which
-// are handed out in the order the one-thread search visits them; threads
-// search them at once, and the answer is the one of the first piece, in that
-// order, that has one. Every earlier piece must first have finished without
+// cut into pieces, the subtrees below its first moves (a thread that takes a
+// piece may split it into the pieces below its next move instead), which are
+// taken in the order the one-thread search visits them; threads search them
+// at once, and the answer is the one of the first piece, in that order, that
+// has one. Every earlier piece must first have finished without
 // one, and later pieces are called off as soon as an earlier piece has an
 // answer. The text is therefore always the one-thread search's text.
 //
@@ -78,7 +79,8 @@ class SplitPool {
     // Counts the solves posted, the wake() calls and the stop, so that a
     // thread can tell whether one came while it looked away.
     std::atomic<uint64_t> generation_{0};
-    std::vector<SplitJob*> jobs_;      // solves that take helpers (not owned)
+    std::vector<SplitJob*> jobs_;  // solves that take helpers (not owned)
+    unsigned sleeping_ = 0;        // threads waiting on changed_
     std::vector<std::thread> own_;
     bool stopping_ = false;
 };
