@@ -803,10 +803,10 @@ void SplitPool::helper_loop(const std::function<bool()>* done) {
             continue;
         }
         SplitJob& j = *pick;
-        // Each thread that joins a solve wakes the next sleeping one while
-        // the solve takes more, so that the caller that posted it wakes only
-        // one and starts on its solve at once.
-        if (j.helpers.fetch_add(1) + 1 < j.max_helpers() && sleeping_ > 0) changed_.notify_one();
+        // The first thread to join a solve wakes the sleeping ones while it
+        // takes more, so that the caller that posted it wakes only one and
+        // starts on its solve at once.
+        if (j.helpers.fetch_add(1) + 1 < j.max_helpers() && sleeping_ > 0) changed_.notify_all();
         lock.unlock();
         j.work();
         lock.lock();
