@@ -28,14 +28,17 @@ namespace {
 // spread over the threads too). A piece is split
 // - while it has fewer moves than its length has beyond the start cube's
 //   bound (less one from the fourth on): the more moves beyond the bound,
-//   the larger the subtrees below the same first moves;
-// - in the lengths at most SHORT_LENGTHS moves beyond the bound, where most
-//   answers lie and pieces are small, while its search would take more than
-//   PIECE_TIME by piece_cost();
+//   the larger the subtrees below the same first moves (without the
+//   acceleration tables, whose exact distance makes the bound, fewer by
+//   PLAIN_BOUND_GAP);
+// - with the acceleration tables, in the lengths at most SHORT_LENGTHS moves
+//   beyond the bound, where most answers lie and pieces are small, while
+//   its search would take more than PIECE_TIME by piece_cost();
 // - below ADAPTIVE_LEVELS moves, while at most WAITING_PER_THREAD pieces per
 //   thread wait to be taken, so that no thread waits for work.
 // Pieces never reach the last UNSPLIT_LEVELS levels, where phase two
 // begins, nor more than MAX_PART_LEVEL moves.
+constexpr int32_t PLAIN_BOUND_GAP = 2;
 constexpr int32_t SHORT_LENGTHS = 2;
 constexpr double PIECE_TIME = 20;  // microseconds
 constexpr int32_t ADAPTIVE_LEVELS = 3;
@@ -396,9 +399,16 @@ class SplitJob {
         if (size_hint_.load(std::memory_order_relaxed) + N_MOVE + LENGTH_RESERVE > MAX_PIECES)
             return false;
         const int32_t beyond = p.length - bound_;
-        if (p.fixedLevels < (beyond <= 3 ? beyond : beyond - 1)) return true;
-        if (beyond <= SHORT_LENGTHS && piece_cost(p.slack, p.length - p.fixedLevels) > PIECE_TIME)
-            return true;
+        if (accel_ == nullptr) {
+            // Without the exact distance the bound lies lower, about two
+            // moves below it, and the cost of pieces is not known.
+            if (p.fixedLevels < beyond - PLAIN_BOUND_GAP) return true;
+        } else {
+            if (p.fixedLevels < (beyond <= 3 ? beyond : beyond - 1)) return true;
+            if (beyond <= SHORT_LENGTHS &&
+                piece_cost(p.slack, p.length - p.fixedLevels) > PIECE_TIME)
+                return true;
+        }
         return p.fixedLevels < ADAPTIVE_LEVELS &&
                waiting_.load(std::memory_order_relaxed) <= waitingWanted_;
     }
@@ -408,7 +418,7 @@ class SplitJob {
     // searches, for a second run: a thread may lose its processor for a
     // while, and the answer waits for the first pieces.
     std::optional<Task> take() {
-        if (std::optional<Task> stuck = take_stuck()) return stuck;
+        if (std::optional<Task> late = take_again(STUCK_WINDOW, true)) return late;
         for (;;) {
             if (final_flag_.load(std::memory_order_relaxed)) return std::nullopt;
             uint64_t from = cursor_.load(std::memory_order_acquire);
@@ -416,7 +426,7 @@ class SplitJob {
             uint32_t i = cursor_index(from);
             for (; i != NONE; i = at(i).next.load(std::memory_order_acquire)) {
                 Piece& p = at(i);
-                if (p.key > cut) return take_second_run();
+                if (p.key > cut) return take_again(SECOND_RUN_WINDOW, false);
                 if (p.state.load(std::memory_order_acquire) != State::Waiting ||
                     p.taken.load(std::memory_order_relaxed) != UNTAKEN)
                     continue;
@@ -430,7 +440,7 @@ class SplitJob {
             }
             // Every piece is taken: the next length, if there is one.
             if (!cursor_.compare_exchange_strong(from, cursor(NONE, from >> 32))) continue;
-            if (exhausted_.load()) return take_second_run();
+            if (exhausted_.load()) return take_again(SECOND_RUN_WINDOW, false);
             {
                 std::lock_guard lock(mutex_);
                 if (exhausted_.load() || cursor_index(cursor_.load()) != NONE) continue;
@@ -446,43 +456,30 @@ class SplitJob {
             .count();
     }
 
-    // One of the first pieces not yet ended that has been searched (or
-    // split) for much longer than it should take, for a second run: its
-    // thread has most likely lost its processor, and every later answer
-    // waits for it.
-    std::optional<Task> take_stuck() {
+    // A piece among the first `window` not yet ended that another thread
+    // searches (or splits: then it is searched whole), for a second run; with
+    // `onlyLate`, only one taken much longer ago than its search should take,
+    // whose thread has most likely lost its processor while every later
+    // answer waits for it.
+    std::optional<Task> take_again(std::size_t window, bool onlyLate) {
         const uint64_t cut = cutoff_.load(std::memory_order_relaxed);
-        const int64_t now = since_start();
+        const int64_t now = onlyLate ? since_start() : 0;
         uint32_t i = resolved_.load(std::memory_order_acquire);
-        for (std::size_t n = 0; n < STUCK_WINDOW && i != NONE;
+        for (std::size_t n = 0; n < window && i != NONE;
              ++n, i = at(i).next.load(std::memory_order_acquire)) {
             Piece& p = at(i);
             if (p.key > cut) break;
             if (p.state.load(std::memory_order_acquire) != State::Waiting) continue;
             uint8_t once = p.taken.load(std::memory_order_relaxed);
             if (once == UNTAKEN) break;
-            const double expected = piece_cost(p.slack, p.length - p.fixedLevels);
-            const auto late =
-                static_cast<int64_t>(1000 * std::max(STUCK_LEAST_US, STUCK_FACTOR * expected));
-            if ((once == SEARCHED || once == SPLIT) &&
-                now - p.takenAt.load(std::memory_order_relaxed) > late &&
-                p.taken.compare_exchange_strong(once, TWICE))
-                return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, false};
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Task> take_second_run() {
-        const uint64_t cut = cutoff_.load(std::memory_order_relaxed);
-        uint32_t i = resolved_.load(std::memory_order_acquire);
-        for (std::size_t n = 0; n < SECOND_RUN_WINDOW && i != NONE;
-             ++n, i = at(i).next.load(std::memory_order_acquire)) {
-            Piece& p = at(i);
-            if (p.key > cut) break;
-            if (p.state.load(std::memory_order_acquire) != State::Waiting) continue;
-            // A piece being split is searched whole the second time.
-            uint8_t once = p.taken.load(std::memory_order_relaxed);
-            if ((once == SEARCHED || once == SPLIT) && p.taken.compare_exchange_strong(once, TWICE))
+            if (once != SEARCHED && once != SPLIT) continue;
+            if (onlyLate) {
+                const double expected = piece_cost(p.slack, p.length - p.fixedLevels);
+                const auto late =
+                    static_cast<int64_t>(1000 * std::max(STUCK_LEAST_US, STUCK_FACTOR * expected));
+                if (now - p.takenAt.load(std::memory_order_relaxed) <= late) continue;
+            }
+            if (p.taken.compare_exchange_strong(once, TWICE))
                 return Task{i, {p.key, p.length, p.fixedLevels, p.moves}, false};
         }
         return std::nullopt;
