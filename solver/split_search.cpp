@@ -172,8 +172,6 @@ class SplitJob {
         do {
             add_next_length();
         } while (enumerated_ < bound_ && !exhausted_.load());
-        head_ = 0;
-        resolved_.store(0);
     }
 
     // Searches and splits pieces until the answer is known.
@@ -200,7 +198,6 @@ class SplitJob {
             }
             end_piece(task->index, run(task->piece, path), path);
         }
-        open_.store(false, std::memory_order_relaxed);
     }
 
     // Waits until the answer is known.
@@ -214,7 +211,7 @@ class SplitJob {
     [[nodiscard]] SolveOutcome outcome(int32_t markPhases) {
         std::lock_guard lock(mutex_);
         SolveOutcome outcome;
-        uint32_t i = head_;
+        uint32_t i = FIRST;
         for (;; i = at(i).next.load(std::memory_order_acquire)) {
             (void)at(i).state.load(std::memory_order_acquire);  // its work is complete
             add(outcome.stats, at(i).work);
@@ -247,8 +244,8 @@ class SplitJob {
     void post_to(SplitPool& pool) { pool.post(*this); }
     void withdraw_from(SplitPool& pool) { pool.withdraw(*this); }
 
-    // Whether a helper joining now could find a piece to search.
-    [[nodiscard]] bool open() const { return open_.load(std::memory_order_relaxed); }
+    // Whether a helper joining now can still help: until the answer is known.
+    [[nodiscard]] bool open() const { return !final_flag_.load(std::memory_order_relaxed); }
     [[nodiscard]] unsigned max_helpers() const { return maxHelpers_; }
     // Helpers at work on it: changed with the pool's lock held, read without
     // it once the solve is withdrawn.
@@ -274,6 +271,7 @@ class SplitJob {
     };
 
     static constexpr uint32_t NONE = std::numeric_limits<uint32_t>::max();
+    static constexpr uint32_t FIRST = 0;  // the first piece: the first length's
 
     struct Piece {
         // Set before the piece is linked in, then only read.
@@ -687,7 +685,6 @@ class SplitJob {
         final_ = true;
         finalIndex_ = index;
         cutoff_.store(0);  // nothing else matters now
-        open_.store(false, std::memory_order_relaxed);
         final_flag_.store(true, std::memory_order_release);
         settled_.notify_all();
     }
@@ -707,7 +704,6 @@ class SplitJob {
     SpinMutex mutex_;  // guards the fields up to the next blank line
     std::condition_variable_any settled_;
     std::size_t size_ = 0;  // pieces added
-    uint32_t head_ = NONE;
     uint32_t tail_ = NONE;
     int32_t enumerated_ = 0;  // the phase-one lengths that have pieces
     uint64_t foundKey_ = std::numeric_limits<uint64_t>::max();
@@ -727,7 +723,6 @@ class SplitJob {
     // and to 0 once the outcome is final.
     alignas(CACHE_LINE) std::atomic<uint64_t> cutoff_{std::numeric_limits<uint64_t>::max()};
     std::atomic<bool> final_flag_{false};
-    std::atomic<bool> open_{true};
 };
 
 SplitPool::SplitPool(unsigned threads) {

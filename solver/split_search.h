@@ -9,7 +9,7 @@
 //
 // Threads join a solve through a SplitPool: the caller of solve_split()
 // always works on its own solve, and up to `helpers` threads of the pool
-// join it while it has pieces left.
+// join it until its answer is known.
 #pragma once
 
 #include <atomic>
