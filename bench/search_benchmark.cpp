@@ -52,8 +52,8 @@ void BM_SolveRandomCube(benchmark::State& state) {
             kelvaro::solve_cube(set[next], kWindowArgument, kWindowArgument, kWindowArgument, dir);
         next = (next + 1) % set.size();
         benchmark::DoNotOptimize(o.text.data());
-        phase1Nodes += static_cast<double>(o.stats.phase1Nodes);
-        phase2Calls += static_cast<double>(o.stats.phase2Calls);
+        phase1Nodes += static_cast<double>(o.stats.phase1_nodes);
+        phase2Calls += static_cast<double>(o.stats.phase2_calls);
         lengthSum += o.length;
         unsolved += o.solved() ? 0 : 1;
     }

@@ -111,9 +111,8 @@ int run_cli(std::span<const std::string_view> args, CommandIO io) {
         return printed(io);
     }
     if (first.starts_with("--help=") || first.starts_with("--version="))
-        return usage_error(io, "",
-                           "option " + quoted(first.substr(0, first.find('='))) +
-                               " takes no value");
+        return usage_error(
+            io, "", "option " + quoted(first.substr(0, first.find('='))) + " takes no value");
     if (first == "help") {
         if (args.size() == 1) {
             print_main_help(io.out);

@@ -21,8 +21,8 @@
 
 #include "commands.h"
 #include "progress.h"
-#include "solver/coordcube.h"
 #include "solver/accel_tables.h"
+#include "solver/coordcube.h"
 #include "solver/search.h"
 #include "solver/search_internal.h"
 #include "solver/split_search.h"
@@ -164,13 +164,12 @@ std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
     const auto solve = [&](std::size_t i, SplitPool* pool, unsigned helpers) {
         const auto start = Clock::now();
         SolveOutcome outcome =
-            pool == nullptr
-                ? solve_cube_with(cubes[i], settings.maxLength, settings.timeLimit, MARK_PHASES,
-                                  accel)
-                : solve_split(cubes[i],
-                              {settings.maxLength, settings.timeLimit, std::time(nullptr),
-                               std::nullopt, nullptr, accel, 1},
-                              MARK_PHASES, settings.cache, pool, helpers);
+            pool == nullptr ? solve_cube_with(cubes[i], settings.maxLength, settings.timeLimit,
+                                              MARK_PHASES, accel)
+                            : solve_split(cubes[i],
+                                          {settings.maxLength, settings.timeLimit,
+                                           std::time(nullptr), std::nullopt, nullptr, accel, 1},
+                                          MARK_PHASES, settings.cache, pool, helpers);
         const auto stop = Clock::now();
         SolveRecord& r = records[i];
         r.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
@@ -216,9 +215,9 @@ Summary summarize(const std::vector<SolveRecord>& records, std::chrono::nanoseco
     for (const SolveRecord& r : records) {
         times.push_back(r.nanoseconds);
         totalNs += r.nanoseconds;
-        s.work.phase1Nodes += r.stats.phase1Nodes;
-        s.work.phase2Calls += r.stats.phase2Calls;
-        s.work.phase2Nodes += r.stats.phase2Nodes;
+        s.work.phase1_nodes += r.stats.phase1_nodes;
+        s.work.phase2_calls += r.stats.phase2_calls;
+        s.work.phase2_nodes += r.stats.phase2_nodes;
         for (const char c : r.text)
             s.textHash = (s.textHash ^ static_cast<unsigned char>(c)) * FNV_PRIME;
         s.textHash = (s.textHash ^ static_cast<unsigned char>('\n')) * FNV_PRIME;
@@ -242,7 +241,7 @@ Summary summarize(const std::vector<SolveRecord>& records, std::chrono::nanoseco
     s.wallSeconds = std::chrono::duration<double>(wall).count();
     s.solvesPerSecond = s.wallSeconds > 0 ? static_cast<double>(n) / s.wallSeconds : 0;
     s.meanLength = solved > 0 ? static_cast<double>(s.lengthSum) / static_cast<double>(solved) : 0;
-    const uint64_t nodes = s.work.phase1Nodes + s.work.phase2Nodes;
+    const uint64_t nodes = s.work.phase1_nodes + s.work.phase2_nodes;
     s.nsPerNode = nodes > 0 ? static_cast<double>(totalNs) / static_cast<double>(nodes) : 0;
     return s;
 }
@@ -273,9 +272,9 @@ std::string text_report(const BenchSettings& b, const Summary& s) {
     t += format(
         "search work: %llu phase-one nodes, %llu phase-two calls, %llu phase-two nodes, "
         "%.1f ns/node\n",
-        static_cast<unsigned long long>(s.work.phase1Nodes),
-        static_cast<unsigned long long>(s.work.phase2Calls),
-        static_cast<unsigned long long>(s.work.phase2Nodes), s.nsPerNode);
+        static_cast<unsigned long long>(s.work.phase1_nodes),
+        static_cast<unsigned long long>(s.work.phase2_calls),
+        static_cast<unsigned long long>(s.work.phase2_nodes), s.nsPerNode);
     t += format("signature:   length sum %lld, text hash %s\n", static_cast<long long>(s.lengthSum),
                 hex(s.textHash).c_str());
     return t;
@@ -302,9 +301,9 @@ std::string json_report(const BenchSettings& b, const Summary& s) {
     j += format(
         "\"work\":{\"phase1_nodes\":%llu,\"phase2_calls\":%llu,\"phase2_nodes\":%llu,"
         "\"ns_per_node\":%.3f},",
-        static_cast<unsigned long long>(s.work.phase1Nodes),
-        static_cast<unsigned long long>(s.work.phase2Calls),
-        static_cast<unsigned long long>(s.work.phase2Nodes), s.nsPerNode);
+        static_cast<unsigned long long>(s.work.phase1_nodes),
+        static_cast<unsigned long long>(s.work.phase2_calls),
+        static_cast<unsigned long long>(s.work.phase2_nodes), s.nsPerNode);
     j += format("\"signature\":{\"length_sum\":%lld,\"text_hash\":\"%s\"}",
                 static_cast<long long>(s.lengthSum), hex(s.textHash).c_str());
     return j + "}\n";

@@ -155,7 +155,7 @@ struct Result {
     std::optional<std::string> solution;
     std::string reason;
     int32_t length = 0;
-    int32_t phase1Length = 0;
+    int32_t phase1_length = 0;
     uint64_t microseconds = 0;
 };
 
@@ -165,8 +165,8 @@ Result solve_input(const Input& given, std::size_t number, const SolveSettings& 
     Result result;
     std::string_view input = trim(given.text);
     if (given.dropped > 0 || input.size() > kFacelets) {
-        const std::size_t length = given.dropped > 0 ? given.text.size() + given.dropped
-                                                     : input.size();
+        const std::size_t length =
+            given.dropped > 0 ? given.text.size() + given.dropped : input.size();
         result.reason = "the facelet string has " + std::to_string(length) +
                         " characters; it needs exactly " + std::to_string(kFacelets);
         return result;
@@ -187,8 +187,13 @@ Result solve_input(const Input& given, std::size_t number, const SolveSettings& 
         outcome = solve_cube(input, settings.maxLength, settings.timeLimit, settings.markPhases,
                              settings.cache);
     } else {
-        const SplitLimits limits{settings.maxLength, settings.timeLimit, std::time(nullptr),
-                                 std::nullopt, &run.abort, std::nullopt, 1};
+        const SplitLimits limits{settings.maxLength,
+                                 settings.timeLimit,
+                                 std::time(nullptr),
+                                 std::nullopt,
+                                 &run.abort,
+                                 std::nullopt,
+                                 1};
         const auto report = [&](const SolveOutcome& found, double seconds) {
             if (!settings.verbose) return;
             std::array<char, 32> time{};
@@ -198,15 +203,15 @@ Result solve_input(const Input& given, std::size_t number, const SolveSettings& 
                    << " s\n"
                    << std::flush;
         };
-        outcome = solve_within_budget(input, limits, settings.markPhases, settings.cache,
-                                      searchers.pool, searchers.helpers, settings.budget, start,
-                                      report);
+        outcome =
+            solve_within_budget(input, limits, settings.markPhases, settings.cache, searchers.pool,
+                                searchers.helpers, settings.budget, start, report);
     }
     result.microseconds = outcome.microseconds;
     if (outcome.solved()) {
         result.solution = outcome.text;
         result.length = outcome.length;
-        result.phase1Length = outcome.phase1Length;
+        result.phase1_length = outcome.phase1_length;
     } else {
         result.reason = describe_failure(outcome, input, settings.maxLength, settings.timeLimit);
     }
@@ -217,7 +222,7 @@ std::string json_line(const Input& given, const Result& r) {
     std::string line = "{\"input\":" + json_string(given.text);
     line += ",\"solution\":" + (r.solution ? json_string(*r.solution) : std::string("null"));
     line += ",\"length\":" + std::to_string(r.length);
-    line += ",\"phase1_length\":" + std::to_string(r.phase1Length);
+    line += ",\"phase1_length\":" + std::to_string(r.phase1_length);
     line += r.solution ? ",\"solved\":true" : ",\"solved\":false";
     line += ",\"reason\":" + (r.solution ? std::string("null") : json_string(r.reason));
     line += ",\"microseconds\":" + std::to_string(r.microseconds);
@@ -302,10 +307,9 @@ class SolvePipeline {
             // with the threads that have no input left.
             const bool tail = inputDone_ && end - index <= settings_.threads;
             lock.unlock();
-            Answer answer = answer_input(slot.input, index + 1, settings_, run_,
-                                         tail ? Searchers{&pool_, settings_.threads - 1}
-                                              : Searchers{},
-                                         io_);
+            Answer answer =
+                answer_input(slot.input, index + 1, settings_, run_,
+                             tail ? Searchers{&pool_, settings_.threads - 1} : Searchers{}, io_);
             lock.lock();
             slot.answer = std::move(answer);
             ++answered_;
@@ -382,7 +386,7 @@ class SolvePipeline {
     RunState& run_;
     CommandIO io_;
     ProgressBar progress_;
-    SplitPool pool_;  // the workers lend themselves to it for the last inputs
+    SplitPool pool_;                     // the workers lend themselves to it for the last inputs
     std::atomic<bool> finished_{false};  // every input read is answered, or the run stopped
     std::mutex mutex_;
     std::condition_variable job_;    // an input to solve, the end of input, or a stop
@@ -398,8 +402,7 @@ class SolvePipeline {
 
 // Answers the inputs one at a time, each searched by all the threads.
 template <typename NextInput>
-bool solve_one_by_one(NextInput next, const SolveSettings& settings, RunState& run,
-                      CommandIO io) {
+bool solve_one_by_one(NextInput next, const SolveSettings& settings, RunState& run, CommandIO io) {
     const unsigned helpers = settings.threads - 1;
     SplitPool pool(helpers);
     bool allSolved = true;

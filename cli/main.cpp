@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     if (!outBuffer.close()) {
         // A reader that went away (a pipe into `head`) is no error to report.
         if (outBuffer.error() != EPIPE)
-            std::cerr << "error: cannot write standard output: "
-                      << std::strerror(outBuffer.error()) << '\n';
+            std::cerr << "error: cannot write standard output: " << std::strerror(outBuffer.error())
+                      << '\n';
         status = EXIT_FAILED;
     }
     std::cerr.flush();

@@ -176,8 +176,8 @@ std::optional<uint64_t> parse_seed(std::string_view text) {
 }
 
 std::optional<double> parse_seconds(std::string_view text, double max) {
-    const auto digits = std::count_if(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+    const auto digits =
+        std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const auto points = std::count(text.begin(), text.end(), '.');
     if (digits == 0 || points > 1 || static_cast<std::size_t>(digits + points) != text.size())
         return std::nullopt;

@@ -29,9 +29,9 @@ struct OptionSpec {
     std::string_view value_name;  // empty for a flag without a value
     std::string_view help;
     ValueKind kind = ValueKind::Text;
-    int64_t min = 0;               // the range of an Integer value
+    int64_t min = 0;  // the range of an Integer value
     int64_t max = 0;
-    std::string_view fallback{};   // the default shown in --help; empty for none
+    std::string_view fallback{};  // the default shown in --help; empty for none
 };
 
 [[nodiscard]] constexpr OptionSpec flag_option(std::string_view name, std::string_view help) {

@@ -46,7 +46,6 @@ class Packed {
     uint8_t* data_;
 };
 
-
 // Fills `table` with the distances from entry 0 (and the entries equivalent
 // to it) up to `maxDepth`; in a 2-bit table each entry holds its distance
 // mod 3. Pass d reaches depth d + 1 forwards (each entry at depth d sets its
@@ -114,8 +113,7 @@ void fill(uint8_t* data, std::size_t bytes, const Space& space, unsigned maxDept
 }
 
 void for_each_bit(uint16_t mask, const auto& f) {
-    for (unsigned rest = mask & ~1U; rest != 0; rest &= rest - 1)
-        f(__builtin_ctz(rest));
+    for (unsigned rest = mask & ~1U; rest != 0; rest &= rest - 1) f(__builtin_ctz(rest));
 }
 
 struct TwistFlipSpace {
@@ -201,8 +199,9 @@ struct Phase2Space {
         }
         for (std::size_t e = 0; e < N_EDGE8; ++e)
             for (std::size_t k = 0; k < N_PHASE2_MOVE; ++k)
-                edgeMove[e * N_PHASE2_MOVE + k] = static_cast<uint16_t>(
-                    2 * t.URtoDF_Move[e / 2 * N_MOVE + PHASE2_MOVES[k]] + ((e & 1U) ^ parityFlip[k]));
+                edgeMove[e * N_PHASE2_MOVE + k] =
+                    static_cast<uint16_t>(2 * t.URtoDF_Move[e / 2 * N_MOVE + PHASE2_MOVES[k]] +
+                                          ((e & 1U) ^ parityFlip[k]));
     }
     [[nodiscard]] std::size_t entries() const { return N_PHASE2_PAIR; }
     template <typename F>
@@ -230,7 +229,7 @@ struct Phase2Space {
 }  // namespace
 
 void generate_accel_table(AccelTable which, const SolverTables& t, const SymmetryTables& sym,
-                  uint8_t* out, TableWorkers& workers, AccelProgress& progress) {
+                          uint8_t* out, TableWorkers& workers, AccelProgress& progress) {
     const SearchTables& st = search_tables();
     switch (which) {
         case AccelTable::TwistFlip:
@@ -245,6 +244,5 @@ void generate_accel_table(AccelTable which, const SolverTables& t, const Symmetr
             return;
     }
 }
-
 
 }  // namespace kelvaro

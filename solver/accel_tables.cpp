@@ -32,8 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
-
 // ---- The three tables and their files ----
 
 inline constexpr int N_ACCEL_TABLES = 3;
@@ -70,7 +68,8 @@ struct Mapping {
     // Memory for `bytes`; nullptr when there is none.
     uint8_t* allocate(std::size_t bytes) {
         release();
-        address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        address =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (address == MAP_FAILED) return nullptr;
         length = bytes;
         (void)::madvise(address, bytes, MADV_HUGEPAGE);
@@ -203,12 +202,12 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
         const Clock::time_point t0 = Clock::now();
         uint8_t* storage = acc.mappings[k].allocate(entries[k].bytes);
         if (storage == nullptr) return report;  // no memory: the search goes on without
-        generate_accel_table(static_cast<AccelTable>(k), solver, acc.sym, storage, workers, progress);
+        generate_accel_table(static_cast<AccelTable>(k), solver, acc.sym, storage, workers,
+                             progress);
         data[k] = storage;
         progress.finish();  // before any message of the save
-        report.tables[k].saved =
-            dump_to_file(std::as_bytes(std::span(storage, entries[k].bytes)), entries[k].name,
-                         tableDir, sink);
+        report.tables[k].saved = dump_to_file(std::as_bytes(std::span(storage, entries[k].bytes)),
+                                              entries[k].name, tableDir, sink);
         report.tables[k].milliseconds += milliseconds_between(t0, Clock::now());
     }
     acc.tables = {data[0], data[1], data[2], &acc.sym};

@@ -47,9 +47,8 @@ struct AccelTables {
     // Entry of the exact phase-one table (the distance mod 3).
     [[nodiscard]] int phase1_entry(int flip, int twist, int slice) const {
         const ClassSym c = sym->flipSliceClass[static_cast<std::size_t>(slice * N_FLIP + flip)];
-        const std::size_t i =
-            std::size_t{class_of(c)} * N_TWIST +
-            sym->twistConj[static_cast<std::size_t>(N_SYM * twist + sym_of(c))];
+        const std::size_t i = std::size_t{class_of(c)} * N_TWIST +
+                              sym->twistConj[static_cast<std::size_t>(N_SYM * twist + sym_of(c))];
         return (phase1[i >> 2] >> ((i & 3U) << 1)) & 3;
     }
     [[nodiscard]] int twist_flip_bound(int twist, int flip) const {

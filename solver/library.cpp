@@ -51,8 +51,13 @@ SolveOutcome solve_with(std::string_view facelets, const SolveOptions& options, 
         return solve_cube(facelets, options.max_length, options.time_limit, markPhases,
                           DEFAULT_CACHE_DIR);
     const auto began = std::chrono::steady_clock::now();
-    const SplitLimits limits{options.max_length, options.time_limit, std::time(nullptr),
-                             std::nullopt, nullptr, std::nullopt, 1};
+    const SplitLimits limits{options.max_length,
+                             options.time_limit,
+                             std::time(nullptr),
+                             std::nullopt,
+                             nullptr,
+                             std::nullopt,
+                             1};
     return solve_within_budget(facelets, limits, markPhases, DEFAULT_CACHE_DIR, pool, helpers,
                                options.budget, began, options.on_improvement);
 }

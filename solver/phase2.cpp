@@ -225,13 +225,11 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTab
                    static_cast<uint32_t>(N_SLICE_PARITY * p.URtoDF[at(d)] + sliceParity));
     if (boundEdge > limit) return -1;
     const int bound = std::max(boundCorner, boundEdge);
-    p.phase2Bound[at(d)] = bound;
     if (bound == 0) return d;
     // The corner-and-edge distance is a sharper bound still.
-    const int pairBound =
-        accel != nullptr ? accel->phase2_bound(p.URFtoDLF[at(d)], p.URtoDF[at(d)],
-                                               p.FRtoBR[at(d)], p.parity[at(d)])
-                         : 0;
+    const int pairBound = accel != nullptr ? accel->phase2_bound(p.URFtoDLF[at(d)], p.URtoDF[at(d)],
+                                                                 p.FRtoBR[at(d)], p.parity[at(d)])
+                                           : 0;
     if (pairBound > limit) return -1;
 
     // Step 3. Iterative deepening, shortest first. One search at the full

@@ -53,8 +53,8 @@ class PhaseOne {
 
     // The cube at level 0, its distances in the two pruning tables and, with
     // the acceleration tables, its exact distance to the subgroup.
-    Stop search(int32_t length, int flip, int twist, int slice, int flipDistance,
-                int twistDistance, int exactDistance = 0) {
+    Stop search(int32_t length, int flip, int twist, int slice, int flipDistance, int twistDistance,
+                int exactDistance = 0) {
         d1_ = length;
         return level(0, {flip, twist, slice, flipDistance, twistDistance, exactDistance}, NO_AXIS);
     }
@@ -94,7 +94,7 @@ class PhaseOne {
         } else if (left == 1) {
             for (uint8_t k = 0; k < moves.count; ++k) {
                 const int m = moves.items[k];
-                ++stats_.phase1Nodes;
+                ++stats_.phase1_nodes;
                 const int s = t_.sliceMove[row(slice, m)];
                 if (!t_.intoSliceAny[static_cast<std::size_t>(s)]) continue;
                 const int f = t_.flipMove[row(flip, m)];
@@ -135,7 +135,7 @@ class PhaseOne {
             twistIndex[k] = N_SLICE * uint32_t{t_.twistMove[row(node.twist, m)]} + s;
             __builtin_prefetch(flipTable + (flipIndex[k] >> 2));
         }
-        stats_.phase1Nodes += moves.count;
+        stats_.phase1_nodes += moves.count;
         uint32_t flipFits = 0;
         for (uint8_t k = 0; k < moves.count; ++k) {
             const int f = next_distance(node.flipDistance, mod3_entry(flipTable, flipIndex[k]));
@@ -165,7 +165,9 @@ class PhaseOne {
             set_move(n, m);
             const Node child{static_cast<int>(flipIndex[k] / N_SLICE),
                              static_cast<int>(twistIndex[k] / N_SLICE),
-                             static_cast<int>(flipIndex[k] % N_SLICE), boundFlip, boundTwist,
+                             static_cast<int>(flipIndex[k] % N_SLICE),
+                             boundFlip,
+                             boundTwist,
                              exactDistance[k]};
             const Stop stop = level(n + 1, child, m / N_POWER);
             if (stop != Stop::None) return stop;
@@ -203,7 +205,8 @@ class PhaseOne {
         for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
             const auto i = static_cast<uint32_t>(index[k] & 3U);
-            const int e = next_distance(node.exactDistance, (a.phase1[index[k] >> 2] >> (i << 1)) & 3);
+            const int e =
+                next_distance(node.exactDistance, (a.phase1[index[k] >> 2] >> (i << 1)) & 3);
             exact[k] = static_cast<uint8_t>(e);
             pass |= static_cast<uint32_t>(e <= left) << k;
         }
@@ -214,7 +217,7 @@ class PhaseOne {
     bool last_level(int32_t n, int flip, int twist, int slice, const MoveList<N_MOVE>& moves) {
         for (uint8_t k = 0; k < moves.count; ++k) {
             const int m = moves.items[k];
-            ++stats_.phase1Nodes;
+            ++stats_.phase1_nodes;
             const auto mi = static_cast<std::size_t>(m);
             // Only the start cube can lie in the subgroup itself; from there
             // the subgroup moves stay inside it.
@@ -225,9 +228,9 @@ class PhaseOne {
                                            slice == t_.intoSlice[mi];
             if (!into) continue;
             set_move(n, m);
-            ++stats_.phase2Calls;
-            const int32_t s = phase_two(p_, d1_, maxLength_, t_, stats_.phase2Nodes, replayed_,
-                                        accel_);
+            ++stats_.phase2_calls;
+            const int32_t s =
+                phase_two(p_, d1_, maxLength_, t_, stats_.phase2_nodes, replayed_, accel_);
             replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
             // Accepted when phase two added no move, or its first move may
@@ -275,7 +278,7 @@ class PhaseOne {
 
 struct PhaseOneResult {
     SolveStatus status;
-    int32_t phase1Length = 0;
+    int32_t phase1_length = 0;
     int32_t length = 0;
 };
 
@@ -314,8 +317,8 @@ PhaseOneRoot phase_one_root(const searchpath_t& path, const SearchTables& t,
     PhaseOneRoot root;
     root.flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
                                    static_cast<uint32_t>(N_SLICE * path.flip[0] + path.slice[0]));
-    root.twistDistance = getPruning(
-        prun.Slice_Twist_Prun.data(), static_cast<uint32_t>(N_SLICE * path.twist[0] + path.slice[0]));
+    root.twistDistance = getPruning(prun.Slice_Twist_Prun.data(),
+                                    static_cast<uint32_t>(N_SLICE * path.twist[0] + path.slice[0]));
     if (accel != nullptr)
         root.exactDistance = phase1_distance(*accel, t, path.flip[0], path.twist[0], path.slice[0]);
     return root;
@@ -323,8 +326,8 @@ PhaseOneRoot phase_one_root(const searchpath_t& path, const SearchTables& t,
 
 PhaseOneStop phase_one_depth(searchpath_t& path, int32_t length, int32_t maxLength,
                              int32_t timeLimit, std::time_t start, const SearchTables& t,
-                             const AccelTables* accel, const PhaseOneRoot& root,
-                             SearchStats& stats, PhaseOnePart& part, int32_t& total) {
+                             const AccelTables* accel, const PhaseOneRoot& root, SearchStats& stats,
+                             PhaseOnePart& part, int32_t& total) {
     PhaseOne search(path, t, maxLength, timeLimit, start, stats, &part, accel);
     const PhaseOneStop stop =
         search.search(length, path.flip[0], path.twist[0], path.slice[0], root.flipDistance,
@@ -341,17 +344,17 @@ SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t 
 
 SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
                              int32_t markPhases, const AccelTables* accel) {
-    return framed_solve(cubeString, maxLength, timeLimit,
-                        [&](searchpath_t path, SolveOutcome& outcome) {
-                            const PhaseOneResult result = phase_one(
-                                path, maxLength, timeLimit, search_tables(), outcome.stats, accel);
-                            outcome.status = result.status;
-                            if (result.status != SolveStatus::Solved) return;
-                            outcome.length = result.length;
-                            outcome.phase1Length = result.phase1Length;
-                            outcome.text = solutionToString(
-                                path, result.length, markPhases != 0 ? result.phase1Length : -1);
-                        });
+    return framed_solve(
+        cubeString, maxLength, timeLimit, [&](searchpath_t path, SolveOutcome& outcome) {
+            const PhaseOneResult result =
+                phase_one(path, maxLength, timeLimit, search_tables(), outcome.stats, accel);
+            outcome.status = result.status;
+            if (result.status != SolveStatus::Solved) return;
+            outcome.length = result.length;
+            outcome.phase1_length = result.phase1_length;
+            outcome.text =
+                solutionToString(path, result.length, markPhases != 0 ? result.phase1_length : -1);
+        });
 }
 
 std::optional<std::string> solution(std::string_view cubeString, int32_t maxLength,
@@ -372,7 +375,6 @@ searchpath_t start_searchpath(const coordcube_t& start) {
     path.URFtoDLF[0] = start.URFtoDLF;
     path.URtoUL[0] = start.URtoUL;
     path.UBtoDF[0] = start.UBtoDF;
-    path.phase1Bound[1] = 1;
     return path;
 }
 

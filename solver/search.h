@@ -41,8 +41,6 @@ struct searchpath_t {
     std::array<int32_t, SEARCH_LEVELS> URtoUL{};
     std::array<int32_t, SEARCH_LEVELS> UBtoDF{};
     std::array<int32_t, SEARCH_LEVELS> URtoDF{};
-    std::array<int32_t, SEARCH_LEVELS> phase1Bound{};
-    std::array<int32_t, SEARCH_LEVELS> phase2Bound{};
 };
 
 // SolveStatus, SearchStats and SolveOutcome are those of the public
@@ -69,8 +67,8 @@ struct searchpath_t {
 
 struct coordcube_t;
 
-// The search record of a start cube: its coordinates at level 0 and the
-// phase-one bound 1 at level 1, from which the phase-one search begins.
+// The search record of a start cube: its coordinates at level 0, from which
+// the phase-one search begins.
 [[nodiscard]] searchpath_t start_searchpath(const coordcube_t& start);
 
 // Phase two for the phase-one moves at levels 0..phase1Length-1 of `path`,

@@ -22,7 +22,8 @@ int first_leading_to_zero(const Table& table, int rows, int width, int column) {
 // A byte of two nibble entries as their two values mod 3, in bits 0-1 and 2-3.
 constexpr auto NIBBLE_PAIR_MOD3 = [] {
     std::array<uint8_t, 256> pair{};
-    for (unsigned b = 0; b < 256; ++b) pair[b] = static_cast<uint8_t>((b & 15U) % 3 | (b >> 4) % 3 << 2);
+    for (unsigned b = 0; b < 256; ++b)
+        pair[b] = static_cast<uint8_t>((b & 15U) % 3 | (b >> 4) % 3 << 2);
     return pair;
 }();
 

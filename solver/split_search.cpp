@@ -88,9 +88,9 @@ constexpr uint64_t move_key(int32_t level, int move) {
 }
 
 void add(SearchStats& to, const SearchStats& from) {
-    to.phase1Nodes += from.phase1Nodes;
-    to.phase2Calls += from.phase2Calls;
-    to.phase2Nodes += from.phase2Nodes;
+    to.phase1_nodes += from.phase1_nodes;
+    to.phase2_calls += from.phase2_calls;
+    to.phase2_nodes += from.phase2_nodes;
 }
 
 // Busy-waits, for at most SPIN_TIME, until `ready()`; returns whether it
@@ -222,7 +222,7 @@ class SplitJob {
             case State::Found:
                 outcome.status = SolveStatus::Solved;
                 outcome.length = piece.total;
-                outcome.phase1Length = piece.length;
+                outcome.phase1_length = piece.length;
                 outcome.text =
                     solutionToString(foundPath_, piece.total, markPhases != 0 ? piece.length : -1);
                 break;
@@ -553,7 +553,7 @@ class SplitJob {
                             tables_, accel_, root_, stats, part, total);
         // The fixed moves were counted once each; the whole search counted
         // them with the other moves of their levels, in the split above.
-        stats.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
+        stats.phase1_nodes -= static_cast<uint64_t>(piece.fixedLevels);
         return {ended_state(stop, piece.key), stats, total};
     }
 
@@ -598,7 +598,7 @@ class SplitJob {
         const PhaseOneStop stop =
             phase_one_depth(path, piece.length, limits_.maxLength, limits_.timeLimit, limits_.start,
                             tables_, accel_, root_, split.work, part, total);
-        split.work.phase1Nodes -= static_cast<uint64_t>(piece.fixedLevels);
+        split.work.phase1_nodes -= static_cast<uint64_t>(piece.fixedLevels);
         split.state = ended_state(stop, piece.key);
         return split;
     }
@@ -903,7 +903,7 @@ SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits
         limits.maxLength = best.length - 1;
         // No shorter solution lies below the phase-one length of this one:
         // the search that found it, with a higher limit, found none there.
-        limits.firstLength = std::clamp(best.phase1Length, 1, std::max(1, limits.maxLength));
+        limits.firstLength = std::clamp(best.phase1_length, 1, std::max(1, limits.maxLength));
         SolveOutcome shorter = solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
         add(work, shorter.stats);
         if (!shorter.solved()) break;

@@ -23,12 +23,18 @@ constexpr Point facelet_point(int facelet) {
     const int row = facelet % N_FACELET_PER_FACE / 3;
     const int col = facelet % 3;
     switch (face) {
-        case U: return {col - 1, 2, row - 1};
-        case R: return {2, 1 - row, 1 - col};
-        case F: return {col - 1, 1 - row, 2};
-        case D: return {col - 1, -2, 1 - row};
-        case L: return {-2, 1 - row, col - 1};
-        default: return {1 - col, 1 - row, -2};  // B
+        case U:
+            return {col - 1, 2, row - 1};
+        case R:
+            return {2, 1 - row, 1 - col};
+        case F:
+            return {col - 1, 1 - row, 2};
+        case D:
+            return {col - 1, -2, 1 - row};
+        case L:
+            return {-2, 1 - row, col - 1};
+        default:
+            return {1 - col, 1 - row, -2};  // B
     }
 }
 
@@ -43,9 +49,12 @@ enum class Motion : uint8_t { MirrorLR, QuarterTurnU, HalfTurnF };
 
 constexpr Point moved(Motion motion, const Point& p) {
     switch (motion) {
-        case Motion::MirrorLR: return {-p[0], p[1], p[2]};
-        case Motion::QuarterTurnU: return {-p[2], p[1], p[0]};  // F to L, as the move U
-        default: return {-p[0], -p[1], p[2]};                   // HalfTurnF
+        case Motion::MirrorLR:
+            return {-p[0], p[1], p[2]};
+        case Motion::QuarterTurnU:
+            return {-p[2], p[1], p[0]};  // F to L, as the move U
+        default:
+            return {-p[0], -p[1], p[2]};  // HalfTurnF
     }
 }
 
@@ -211,7 +220,8 @@ struct EightPieces {
         value.resize(40320);
         constexpr std::size_t SLICE = 512;
         workers.parallel_for((40320 + SLICE - 1) / SLICE, [&](std::size_t k) {
-            for (std::size_t v = k * SLICE; v < std::min<std::size_t>(40320, (k + 1) * SLICE); ++v) {
+            for (std::size_t v = k * SLICE; v < std::min<std::size_t>(40320, (k + 1) * SLICE);
+                 ++v) {
                 const cubiecube_t cube = cubeOf(static_cast<int>(v));
                 for (std::size_t i = 0; i < 8; ++i)
                     perm[v][i] = static_cast<uint8_t>(corners ? cube.cp[i] : cube.ep[i]);
@@ -279,8 +289,8 @@ void classify(int count, Conj&& conj, std::vector<ClassSym>& classOf, std::vecto
                 if (w == static_cast<uint32_t>(v)) stab = static_cast<uint16_t>(stab | (1U << s));
                 // conj(w, s^-1) = v.
                 if (classOf[w] == NONE)
-                    classOf[w] = c * N_SYM +
-                                 static_cast<uint32_t>(sym.inverse[static_cast<std::size_t>(s)]);
+                    classOf[w] =
+                        c * N_SYM + static_cast<uint32_t>(sym.inverse[static_cast<std::size_t>(s)]);
             }
             stabilizer[c] = stab;
             ++c;
@@ -294,12 +304,16 @@ FaceletArrangement arrangement_of(const cubiecube_t& cube) {
     FaceletArrangement a = identity_arrangement();
     for (std::size_t i = 0; i < N_CORNER; ++i)
         for (int n = 0; n < 3; ++n)
-            a[static_cast<std::size_t>(cornerFacelet[i][static_cast<std::size_t>((n + cube.co[i]) % 3)])] =
-                static_cast<uint8_t>(cornerFacelet[static_cast<std::size_t>(cube.cp[i])][static_cast<std::size_t>(n)]);
+            a[static_cast<std::size_t>(
+                cornerFacelet[i][static_cast<std::size_t>((n + cube.co[i]) % 3)])] =
+                static_cast<uint8_t>(cornerFacelet[static_cast<std::size_t>(cube.cp[i])]
+                                                  [static_cast<std::size_t>(n)]);
     for (std::size_t i = 0; i < N_EDGE; ++i)
         for (int n = 0; n < 2; ++n)
-            a[static_cast<std::size_t>(edgeFacelet[i][static_cast<std::size_t>((n + cube.eo[i]) % 2)])] =
-                static_cast<uint8_t>(edgeFacelet[static_cast<std::size_t>(cube.ep[i])][static_cast<std::size_t>(n)]);
+            a[static_cast<std::size_t>(
+                edgeFacelet[i][static_cast<std::size_t>((n + cube.eo[i]) % 2)])] =
+                static_cast<uint8_t>(
+                    edgeFacelet[static_cast<std::size_t>(cube.ep[i])][static_cast<std::size_t>(n)]);
     return a;
 }
 
@@ -355,7 +369,6 @@ cubiecube_t conjugate(const cubiecube_t& x, int s) {
     }
     return y;
 }
-
 
 uint32_t corner8_of_cube(const cubiecube_t& cube) {
     return static_cast<uint32_t>(2 * getURFtoDLF(cube) + cornerParity(cube));
@@ -421,8 +434,7 @@ void build_symmetry_tables(SymmetryTables& t, TableWorkers& workers) {
     EightPieces corners;
     corners.build(cube_of_corner8, true, workers);
     classify(
-        N_CORNER8,
-        [&](int v, int s) { return corners.conj(static_cast<uint32_t>(v), s, true); },
+        N_CORNER8, [&](int v, int s) { return corners.conj(static_cast<uint32_t>(v), s, true); },
         t.corner8Class, t.corner8Rep, t.corner8Stabilizer, workers);
 
     EightPieces edges;

@@ -87,7 +87,6 @@ PreparationReport prepare_table_storage(TableStorage& storage, std::string_view 
     std::array<CacheLookup, N_TABLES> lookups{};
     std::vector<ScheduledBuild> builds;
     bool movesReady = true;
-    (void)get_moveCube();
 
     for (int k = 0; k < N_TABLES; ++k) {
         const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];

@@ -111,18 +111,18 @@ enum class SolveStatus : uint8_t {
 
 // Work done by one solve. A node is one move made on the coordinates.
 struct SearchStats {
-    uint64_t phase1Nodes = 0;
-    uint64_t phase2Calls = 0;
-    uint64_t phase2Nodes = 0;
+    uint64_t phase1_nodes = 0;
+    uint64_t phase2_calls = 0;
+    uint64_t phase2_nodes = 0;
 };
 
 struct SolveOutcome {
     SolveStatus status = SolveStatus::Solved;
-    std::string text;          // the solution text, empty unless solved
-    std::string reason;        // why there is none, in words; empty when solved
-    int verifyCode = 0;        // the piece check's code when Impossible
-    int32_t length = 0;        // total moves of the solution
-    int32_t phase1Length = 0;  // phase-one moves of the solution
+    std::string text;           // the solution text, empty unless solved
+    std::string reason;         // why there is none, in words; empty when solved
+    int verifyCode = 0;         // the piece check's code when Impossible
+    int32_t length = 0;         // total moves of the solution
+    int32_t phase1_length = 0;  // phase-one moves of the solution
     SearchStats stats;
     uint64_t microseconds = 0;  // time spent in the search
 

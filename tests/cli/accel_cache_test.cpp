@@ -71,15 +71,16 @@ class AccelCache : public ::testing::Test {
     [[nodiscard]] fs::path file(std::string_view name) const { return dir() / std::string(name); }
 
     ProcessResult solve() const {
-        return test::run_cli({"solve", "--accelerate", "--cache", dir().string(), std::string(CUBE)});
+        return test::run_cli(
+            {"solve", "--accelerate", "--cache", dir().string(), std::string(CUBE)});
     }
     ProcessResult solve_in_bash(const std::string& before) const {
         test::ProcessOptions options;
         options.env = {{"CLI", KELVARO_CLI_PATH}, {"DIR", dir().string()}};
-        test::ChildProcess child({"/bin/bash", "-c",
-                                  before + "; \"$CLI\" solve --accelerate --cache \"$DIR\" " +
-                                      std::string(CUBE)},
-                                 std::move(options));
+        test::ChildProcess child(
+            {"/bin/bash", "-c",
+             before + "; \"$CLI\" solve --accelerate --cache \"$DIR\" " + std::string(CUBE)},
+            std::move(options));
         return child.wait();
     }
     std::string message(std::string_view name, std::string_view what) const {
@@ -104,8 +105,7 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
         {"truncated", "TwistFlip_Prun",
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }, "is damaged"},
         {"byte-flipped", "TwistFlip_Prun",
-         [](const fs::path& p) { flip_byte(p, fs::file_size(p) / 3, 0x40); },
-         "is damaged"},
+         [](const fs::path& p) { flip_byte(p, fs::file_size(p) / 3, 0x40); }, "is damaged"},
         {"longer", "TwistFlip_Prun",
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 100); }, nullptr},
         {"a FIFO", "TwistFlip_Prun",
@@ -116,8 +116,7 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
          "is damaged"},
         // One fault each for the two large tables, whose generation takes longest.
         {"byte-flipped", "FlipSliceSym_Twist_Prun",
-         [](const fs::path& p) { flip_byte(p, fs::file_size(p) - 7, 0x01); },
-         "is damaged"},
+         [](const fs::path& p) { flip_byte(p, fs::file_size(p) - 7, 0x01); }, "is damaged"},
         {"truncated", "CornerSym_UDEdge_Prun",
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, "is damaged"},
     };
@@ -192,9 +191,9 @@ TEST_F(AccelCache, ProcessesAtOnceAndAProcessKilledWhileSavingLeaveOnlyCorrectFi
 
     // One killed as soon as its save's temporary file appears.
     fs::remove(file("CornerSym_UDEdge_Prun"));
-    test::ChildProcess child({KELVARO_CLI_PATH, "solve", "--accelerate", "--cache", dir().string(),
-                              std::string(CUBE)},
-                             {});
+    test::ChildProcess child(
+        {KELVARO_CLI_PATH, "solve", "--accelerate", "--cache", dir().string(), std::string(CUBE)},
+        {});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     bool saving = false;
     while (!saving && std::chrono::steady_clock::now() < deadline) {
@@ -220,7 +219,8 @@ TEST(AccelCommands, TablesAndBenchReportTheAccelerationTablesApart) {
     for (const AccelFile& f : FILES)
         EXPECT_NE(tables.err.find(std::string(f.name) + " "), std::string::npos) << tables.err;
 
-    const ProcessResult plain = test::run_cli({"bench", "--count", "5", "--json", "--cache", cache});
+    const ProcessResult plain =
+        test::run_cli({"bench", "--count", "5", "--json", "--cache", cache});
     const ProcessResult fast =
         test::run_cli({"bench", "--count", "5", "--json", "--accelerate", "--cache", cache});
     ASSERT_EQ(fast.exit_code, 0) << fast.err;

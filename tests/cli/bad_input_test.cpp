@@ -255,7 +255,9 @@ TEST_F(BadInput, ExtremeAcceptedLimitsBehave) {
         {solve_args({"--time-limit", "-2147483648", solved}), 1, "No solution!\n"},
         {solve_args({"--max-length", "+1", cube}), 0, "U' . \n"},
         {solve_args({"--time-limit", "+6767", cube}), 0, "U' . \n"},
-        {{"random", "+1", "--seed", "+1"}, 0, "UFFDUUUFFDBRFRRFRFBLLLFRBFUDULUDUDBDLLRRLBLLRUDBBBDRDB\n"},
+        {{"random", "+1", "--seed", "+1"},
+         0,
+         "UFFDUUUFFDBRFRRFRFBLLLFRBFUDULUDUDBDLLRRLBLLRUDBBBDRDB\n"},
     };
     for (const auto& c : cases) {
         std::string shown;

@@ -31,7 +31,11 @@ TEST(Options, ParsesTheCommandLine) {
         {{"--seed="}, {}, {}, false, false, "option \"--seed\" needs a value that is not empty"},
         {{"--seed", ""}, {}, {}, false, false, "option \"--seed\" needs a value that is not empty"},
         // A forgotten value does not swallow the next option.
-        {{"--seed", "--verbose"}, {}, {}, false, false,
+        {{"--seed", "--verbose"},
+         {},
+         {},
+         false,
+         false,
          "option \"--seed\" needs a value, not \"--verbose\""},
         {{"--seed=--x"}, {}, {}, false, false, "option \"--seed\" needs a value, not \"--x\""},
         {{"-1", "--seed", "-2"}, {"-1"}, {{"seed", "-2"}}, false, false, ""},

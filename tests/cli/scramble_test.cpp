@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "solver/moves.h"
 #include "solver/facecube.h"
+#include "solver/moves.h"
 
 namespace kelvaro::cli {
 namespace {

@@ -188,11 +188,11 @@ TEST_F(SolveCommandTest, JsonGivesOneObjectPerInput) {
     EXPECT_EQ(without_time(solved), "{\"input\":\" " + std::string(U_TURNED) +
                                         "\",\"solution\":\"U' . \",\"length\":1,"
                                         "\"phase1_length\":1,\"solved\":true,\"reason\":null");
-    EXPECT_TRUE(without_time(unsolved)
-                    .starts_with("{\"input\":\"" + std::string(SOLVED.substr(3)) +
-                                 "\\\"\\u0001\\u00FF\",\"solution\":null,\"length\":0,"
-                                 "\"phase1_length\":0,\"solved\":false,\"reason\":\"character "
-                                 "'\\\"' at position 52 (facelet B7) is not a face letter"))
+    EXPECT_TRUE(without_time(unsolved).starts_with(
+        "{\"input\":\"" + std::string(SOLVED.substr(3)) +
+        "\\\"\\u0001\\u00FF\",\"solution\":null,\"length\":0,"
+        "\"phase1_length\":0,\"solved\":false,\"reason\":\"character "
+        "'\\\"' at position 52 (facelet B7) is not a face letter"))
         << unsolved;
 }
 
@@ -202,7 +202,8 @@ TEST_F(SolveCommandTest, ColorsAreReadThroughTheCentres) {
     for (char& c : digits) c = "012345"[std::string_view("URFDLB").find(c)];
     std::string twoCentres = palette;
     twoCentres[13] = twoCentres[4];
-    const CliRun r = cli(solve_args({"--colors", palette, digits, twoCentres, std::string(SOLVED)}));
+    const CliRun r =
+        cli(solve_args({"--colors", palette, digits, twoCentres, std::string(SOLVED)}));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "L2 . D \nL2 . D \nNo solution!\nR L U2 R L' . B2 U2 R2 F2 L2 D2 L2 F2 \n");
     EXPECT_EQ(error_lines(r.err),
@@ -244,22 +245,21 @@ TEST(CommandLineTest, VersionAndHelpForEveryCommand) {
     const CliRun version = cli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("kelvaro-cli ")) << version.out;
-    for (const char* command : {"scramble", "invert", "solve", "pattern", "random", "tables",
-                                "bench"}) {
+    for (const char* command :
+         {"scramble", "invert", "solve", "pattern", "random", "tables", "bench"}) {
         EXPECT_EQ(cli({command, "--version"}).out, version.out) << command;
         const CliRun help = cli({"help", command});
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_EQ(help.out, cli({command, "--help"}).out) << command;
-        EXPECT_TRUE(help.out.starts_with("Usage: kelvaro-cli " + std::string(command)))
-            << help.out;
+        EXPECT_TRUE(help.out.starts_with("Usage: kelvaro-cli " + std::string(command))) << help.out;
         // Every option with a value states its range or default.
         std::istringstream lines(help.out);
         for (std::string line; std::getline(lines, line);) {
             if (!line.starts_with("  --") || line.find(' ', 4) == std::string::npos) continue;
             const std::string option = line.substr(2, line.find(' ', 4) - 2);
-            const bool has_value = line.size() > 4 + option.size() &&
-                                   line[2 + option.size()] == ' ' &&
-                                   std::isupper(static_cast<unsigned char>(line[3 + option.size()]));
+            const bool has_value =
+                line.size() > 4 + option.size() && line[2 + option.size()] == ' ' &&
+                std::isupper(static_cast<unsigned char>(line[3 + option.size()]));
             if (has_value) {
                 EXPECT_TRUE(line.ends_with(")")) << command << ": " << line;
             }
@@ -307,9 +307,9 @@ TEST(PatternCommandTest, RefusesTextsThatAreNoCube) {
 TEST(PatternCommandTest, ReadsOnePairPerLine) {
     const std::string start = "UUUUUUFFFUBBRRRRRRRRRFFDFFDDDBDDBDDBFFDLLLLLLLLLUBBUBB";
     const std::string goal = "UUUUUULLLURRURRURRFFFFFFFFFRRRDDDDDDLLDLLDLLDBBBBBBBBB";
-    const CliRun r = cli({"pattern"}, start + " " + goal + "\r\n" + start + "\n\t" +
-                                          std::string(SOLVED) + "  " + std::string(SOLVED) + "\n" +
-                                          start + " " + goal.substr(1) + "\n");
+    const CliRun r =
+        cli({"pattern"}, start + " " + goal + "\r\n" + start + "\n\t" + std::string(SOLVED) + "  " +
+                             std::string(SOLVED) + "\n" + start + " " + goal.substr(1) + "\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "RUURUUFFFRBBRRRRRRDDDFFDFFDLLBDDBDDBFFLLLULLULLUUBBUBB\n\n" +
                          std::string(SOLVED) + "\n\n");

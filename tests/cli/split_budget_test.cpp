@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,15 +126,16 @@ TEST_F(SplitCommandTest, BudgetPrintsWhatItsLengthGives) {
             for (std::size_t k = 1; k < reported[i].size(); ++k)
                 EXPECT_LT(reported[i][k], reported[i][k - 1]);
             EXPECT_EQ(reported[i].back(), length);
-            EXPECT_EQ(run_cli(solve_args({"--max-length", std::to_string(length), cubeLines[i]})).out,
-                      answers[i] + "\n");
+            EXPECT_EQ(
+                run_cli(solve_args({"--max-length", std::to_string(length), cubeLines[i]})).out,
+                answers[i] + "\n");
         }
     }
 }
 
 TEST_F(SplitCommandTest, BadBudgetsAreUsageErrors) {
-    for (const std::string bad : {"0", "0.0", "-1", "abc", "1e3", "inf", "nan", "1/2", "", "2000000",
-                                  "0x10", "1.5.2"}) {
+    for (const std::string bad :
+         {"0", "0.0", "-1", "abc", "1e3", "inf", "nan", "1/2", "", "2000000", "0x10", "1.5.2"}) {
         const ProcessResult r = run_cli(solve_args({"--budget", bad, "UUU"}));
         EXPECT_EQ(r.exit_code, 2) << bad;
         EXPECT_NE(r.err.find("--budget"), std::string::npos) << bad << ": " << r.err;
@@ -147,9 +148,7 @@ TEST_F(SplitCommandTest, BadBudgetsAreUsageErrors) {
 TEST_F(SplitCommandTest, ClosedOutputEndsABudgetRun) {
     const kelvaro::test::TempDir dir;
     const std::string in = (dir.path() / "cubes").string();
-    {
-        std::ofstream(in) << cubes(100, 23);
-    }
+    { std::ofstream(in) << cubes(100, 23); }
     // SIGPIPE ignored, so the tool sees the failed writes itself.
     const std::string command = "(trap '' PIPE; exec '" + std::string(KELVARO_CLI_PATH) +
                                 "' solve --cache '" + kelvaro::test::shared_cache_dir() +
@@ -163,7 +162,12 @@ TEST_F(SplitCommandTest, ClosedOutputEndsABudgetRun) {
 
 TEST_F(SplitCommandTest, BenchSplitKeepsTheSignature) {
     const auto signature = [](std::vector<std::string> extra) {
-        std::vector<std::string> args{"bench", "--count", "12", "--max-length", "21", "--cache",
+        std::vector<std::string> args{"bench",
+                                      "--count",
+                                      "12",
+                                      "--max-length",
+                                      "21",
+                                      "--cache",
                                       kelvaro::test::shared_cache_dir()};
         args.insert(args.end(), extra.begin(), extra.end());
         const ProcessResult r = run_cli(args);

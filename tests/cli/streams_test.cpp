@@ -92,9 +92,9 @@ TEST_F(StandardStreams, AGoneReaderStopsTheRun) {
     for (const auto& c : cases) {
         // PIPESTATUS names the status of kelvaro-cli, the last but one stage;
         // a run that goes on is killed after a minute (status 137).
-        const ProcessResult r = run_bash("trap '' PIPE; RUN='timeout -s KILL 60 '$CLI; " +
-                                         c.pipeline +
-                                         "; s=(\"${PIPESTATUS[@]}\"); echo \"status ${s[-2]}\"");
+        const ProcessResult r =
+            run_bash("trap '' PIPE; RUN='timeout -s KILL 60 '$CLI; " + c.pipeline +
+                     "; s=(\"${PIPESTATUS[@]}\"); echo \"status ${s[-2]}\"");
         EXPECT_FALSE(r.timed_out) << c.pipeline;
         EXPECT_EQ(r.out, c.first_line + "\nstatus 1\n") << c.pipeline;
         EXPECT_EQ(r.err.find("error:"), std::string::npos) << c.pipeline << ": " << r.err;
@@ -127,9 +127,9 @@ TEST_F(StandardStreams, AnOverlongLineIsAnsweredInBoundedMemory) {
     GTEST_SKIP() << "the address sanitizer's own mappings do not fit a data limit";
 #else
     const std::string cube(U_TURNED);
-    const ProcessResult r = run_bash(
-        "ulimit -d 102400; { head -c 268435456 /dev/zero | tr '\\0' U; echo; echo " + cube +
-        "; } | \"$CLI\" solve --cache \"$CACHE\" --threads 1");
+    const ProcessResult r =
+        run_bash("ulimit -d 102400; { head -c 268435456 /dev/zero | tr '\\0' U; echo; echo " +
+                 cube + "; } | \"$CLI\" solve --cache \"$CACHE\" --threads 1");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(r.out, "No solution!\nU' . \n");
     EXPECT_EQ(r.err,
@@ -145,8 +145,7 @@ TEST_F(StandardStreams, ProgressBarOnlyOnATerminal) {
     const std::string pipeline = "{ echo " + cube + "; sleep 1.5; echo " + cube +
                                  "; } | \"$CLI\" solve --cache \"$CACHE\" --threads 1";
     // script(1) runs the pipeline with a terminal as its standard streams.
-    const ProcessResult terminal =
-        run_bash("script -qec '" + pipeline + "' /dev/null");
+    const ProcessResult terminal = run_bash("script -qec '" + pipeline + "' /dev/null");
     EXPECT_EQ(terminal.exit_code, 0) << terminal.out;
     EXPECT_NE(terminal.out.find("\r1 solved"), std::string::npos) << terminal.out;
     EXPECT_NE(terminal.out.find("\r\033[K"), std::string::npos) << terminal.out;  // cleared

@@ -118,8 +118,7 @@ TEST(TablesCommand, FirstRunWritesEveryTableAndASecondRunOnlyLoads) {
         ASSERT_TRUE(lines.contains(std::string(e.name))) << first.err;
         const std::string& line = lines.at(std::string(e.name));
         const std::string bytes = std::to_string(table_size(e)) + " bytes";
-        EXPECT_NE(line.find(' ' + bytes), std::string::npos)
-            << line;
+        EXPECT_NE(line.find(' ' + bytes), std::string::npos) << line;
         EXPECT_NE(line.find(" generated "), std::string::npos) << line;
         EXPECT_TRUE(holds_correct_table(fs::path(cache) / e.name, e)) << e.name;
     }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cube_check.h"
-#include "solver/moves.h"
 #include "solver/facecube.h"
+#include "solver/moves.h"
 
 namespace {
 

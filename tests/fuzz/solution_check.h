@@ -22,7 +22,7 @@ inline void check_solution(std::string_view cube, const SolveOutcome& outcome, i
         fail("no phase separator after a phase-one move in \"" + outcome.text + "\"", input);
     const std::size_t phase1 = *parsed->separator_after;
     if (static_cast<int32_t>(parsed->moves.size()) != outcome.length ||
-        static_cast<int32_t>(phase1) != outcome.phase1Length)
+        static_cast<int32_t>(phase1) != outcome.phase1_length)
         fail("lengths disagree with \"" + outcome.text + "\"", input);
     if (outcome.length > maxLength) fail("solution longer than the limit", input);
     if (!follows_axis_rule(parsed->moves))

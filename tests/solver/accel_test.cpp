@@ -155,8 +155,9 @@ TEST_F(AccelTest, RandomEntriesHaveANeighbourOneCloser) {
 // independent of the symmetry reduction.
 bool reaches_subgroup(const SolverTables& t, int flip, int twist, int slice, int left) {
     if (flip == 0 && twist == 0 && slice == 0) return true;
-    const int bound = std::max(getPruning(t.Slice_Flip_Prun.data(), uint32_t(N_SLICE * flip + slice)),
-                               getPruning(t.Slice_Twist_Prun.data(), uint32_t(N_SLICE * twist + slice)));
+    const int bound =
+        std::max(getPruning(t.Slice_Flip_Prun.data(), uint32_t(N_SLICE * flip + slice)),
+                 getPruning(t.Slice_Twist_Prun.data(), uint32_t(N_SLICE * twist + slice)));
     if (bound > left || left == 0) return false;
     for (int m = 0; m < N_MOVE; ++m) {
         const auto row = [m](int x) { return std::size_t(x) * N_MOVE + std::size_t(m); };
@@ -186,7 +187,9 @@ struct IdentityCase {
     int32_t markPhases;
     int cubes;
     int sanitizedCubes;
-    friend std::ostream& operator<<(std::ostream& os, const IdentityCase& c) { return os << c.name; }
+    friend std::ostream& operator<<(std::ostream& os, const IdentityCase& c) {
+        return os << c.name;
+    }
 };
 
 class AccelIdentityTest : public AccelTest, public ::testing::WithParamInterface<IdentityCase> {};
@@ -201,8 +204,8 @@ TEST_P(AccelIdentityTest, SameTextsAsThePlainSearch) {
         const SolveOutcome fast = solve_cube_with(cube, c.maxLength, 6767, c.markPhases, &accel());
         ASSERT_EQ(fast.status, plain.status) << cube;
         ASSERT_EQ(fast.text, plain.text) << cube;
-        EXPECT_EQ(fast.phase1Length, plain.phase1Length);
-        EXPECT_EQ(fast.stats.phase2Calls, plain.stats.phase2Calls) << cube;
+        EXPECT_EQ(fast.phase1_length, plain.phase1_length);
+        EXPECT_EQ(fast.stats.phase2_calls, plain.stats.phase2_calls) << cube;
     }
 }
 
@@ -241,7 +244,7 @@ TEST_F(AccelTest, SolutionUsesTheTablesOncePrepared) {
     const SolveOutcome viaEntry = solve_cube(cube, 6767, 6767, 1, test::shared_cache_dir());
     const SolveOutcome plain = solve_cube_with(cube, 6767, 6767, 1, nullptr);
     EXPECT_EQ(viaEntry.text, plain.text);
-    EXPECT_LT(viaEntry.stats.phase1Nodes * 4, plain.stats.phase1Nodes);
+    EXPECT_LT(viaEntry.stats.phase1_nodes * 4, plain.stats.phase1_nodes);
 }
 
 }  // namespace

@@ -176,14 +176,12 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
         {std::string(D_PRIME_L2), &short1, SolveStatus::LengthLimit, "",
          "no solution of at most 1 move found"},
         {random_cube(g), &outOfTime, SolveStatus::TimeLimit, "", "the time limit of -1 seconds"},
-        {tooLong,
-         &defaults,
-         SolveStatus::TooLong,
-         "",
+        {tooLong, &defaults, SolveStatus::TooLong, "",
          "the facelet string has 55 characters; it needs exactly 54"},
         {"UUU", &defaults, SolveStatus::TooShort, "", "the facelet string has 3 characters"},
         {std::string(53, 'U') + "x", &defaults, SolveStatus::BadCharacter, "", "character 'x'"},
-        {std::string(54, 'U'), &defaults, SolveStatus::BadCount, "", "each face letter must appear"},
+        {std::string(54, 'U'), &defaults, SolveStatus::BadCount, "",
+         "each face letter must appear"},
     };
     for (const auto& c : cases) {
         const SolveOutcome o = solve(c.cube, *c.options);
@@ -224,7 +222,7 @@ TEST_F(Library, SolveManyGivesWhatSolveGivesInInputOrder) {
             EXPECT_EQ(many[i].status, one[i].status) << threads << " threads, cube " << i;
             EXPECT_EQ(many[i].text, one[i].text) << threads << " threads, cube " << i;
             EXPECT_EQ(many[i].reason, one[i].reason) << threads << " threads, cube " << i;
-            EXPECT_EQ(many[i].stats.phase1Nodes, one[i].stats.phase1Nodes);
+            EXPECT_EQ(many[i].stats.phase1_nodes, one[i].stats.phase1_nodes);
         }
     }
     EXPECT_TRUE(solve_many({}, {}, 4).empty());

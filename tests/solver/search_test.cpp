@@ -1,5 +1,5 @@
-#include "solver/rejection.h"
 #include "solver/search.h"
+#include "solver/rejection.h"
 
 #include <gtest/gtest.h>
 
@@ -132,13 +132,13 @@ TEST_F(SearchTest, OutcomeTellsWhySearchGaveUp) {
         const SolveOutcome o =
             solve_cube(c.cube, c.maxLength, c.timeLimit, 1, test::shared_cache_dir());
         EXPECT_EQ(o.status, c.status) << c.cube;
-        EXPECT_GT(o.stats.phase1Nodes, 0U);
+        EXPECT_GT(o.stats.phase1_nodes, 0U);
     }
     const SolveOutcome solved = solve_cube(SOLVED, APP, APP, 1, test::shared_cache_dir());
     EXPECT_EQ(solved.length, 13);
-    EXPECT_EQ(solved.phase1Length, 5);
+    EXPECT_EQ(solved.phase1_length, 5);
     // Ten subgroup moves at length 1 and two sequences at length 5 reach phase two.
-    EXPECT_EQ(solved.stats.phase2Calls, 12U);
+    EXPECT_EQ(solved.stats.phase2_calls, 12U);
 }
 
 TEST_F(SearchTest, ScramblesAreUndoneByTheirSolution) {

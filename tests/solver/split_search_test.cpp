@@ -39,11 +39,11 @@ void expect_same(const SolveOutcome& split, const SolveOutcome& plain, const std
     EXPECT_EQ(split.text, plain.text) << what;
     EXPECT_EQ(split.reason, plain.reason) << what;
     EXPECT_EQ(split.length, plain.length) << what;
-    EXPECT_EQ(split.phase1Length, plain.phase1Length) << what;
+    EXPECT_EQ(split.phase1_length, plain.phase1_length) << what;
     // The pieces up to the answer's do exactly the one-thread search's work.
-    EXPECT_EQ(split.stats.phase1Nodes, plain.stats.phase1Nodes) << what;
-    EXPECT_EQ(split.stats.phase2Calls, plain.stats.phase2Calls) << what;
-    EXPECT_EQ(split.stats.phase2Nodes, plain.stats.phase2Nodes) << what;
+    EXPECT_EQ(split.stats.phase1_nodes, plain.stats.phase1_nodes) << what;
+    EXPECT_EQ(split.stats.phase2_calls, plain.stats.phase2_calls) << what;
+    EXPECT_EQ(split.stats.phase2_nodes, plain.stats.phase2_nodes) << what;
 }
 
 class SplitSearchTest : public ::testing::TestWithParam<unsigned> {
@@ -82,12 +82,12 @@ TEST_P(SplitSearchTest, GivesTheOneThreadOutcome) {
         int32_t maxLength;
         int32_t markPhases;
     } edges[] = {
-        {SOLVED, APP, 1},        // the first lengths are searched whole
-        {SOLVED, 1, 1},          // length limit after the first length
-        {D_PRIME_L2, 2, 0},      // two moves, no separator
-        {D_PRIME_L2, 1, 1},      // one move too few
-        {SOLVED, 40, 1},         // the record would overflow: depth limit
-        {"UUUUUUUUU", APP, 1},   // rejected before any search
+        {SOLVED, APP, 1},       // the first lengths are searched whole
+        {SOLVED, 1, 1},         // length limit after the first length
+        {D_PRIME_L2, 2, 0},     // two moves, no separator
+        {D_PRIME_L2, 1, 1},     // one move too few
+        {SOLVED, 40, 1},        // the record would overflow: depth limit
+        {"UUUUUUUUU", APP, 1},  // rejected before any search
     };
     for (const auto& e : edges) {
         const std::string what = std::string(e.cube) + " max " + std::to_string(e.maxLength);
@@ -172,15 +172,15 @@ TEST_F(BudgetTest, ShortensToWhatItsLengthGives) {
     for (const auto& c : cases) {
         std::vector<int32_t> lengths;
         const auto began = std::chrono::steady_clock::now();
-        const SolveOutcome best = solve_within_budget(
-            c.cube, limits(APP), 1, test::shared_cache_dir(), &pool, 3, c.budget, began,
-            [&](const SolveOutcome& o, double seconds) {
-                EXPECT_GE(seconds, 0);
-                if (!lengths.empty()) {
-                    EXPECT_LT(o.length, lengths.back());
-                }
-                lengths.push_back(o.length);
-            });
+        const SolveOutcome best =
+            solve_within_budget(c.cube, limits(APP), 1, test::shared_cache_dir(), &pool, 3,
+                                c.budget, began, [&](const SolveOutcome& o, double seconds) {
+                                    EXPECT_GE(seconds, 0);
+                                    if (!lengths.empty()) {
+                                        EXPECT_LT(o.length, lengths.back());
+                                    }
+                                    lengths.push_back(o.length);
+                                });
         ASSERT_TRUE(best.solved());
         ASSERT_FALSE(lengths.empty());
         EXPECT_EQ(best.length, lengths.back());
@@ -188,8 +188,8 @@ TEST_F(BudgetTest, ShortensToWhatItsLengthGives) {
                   solve_cube(c.cube, best.length, APP, 1, test::shared_cache_dir()).text);
     }
     // The scramble's shortest answer within the limits is its two moves.
-    EXPECT_EQ(solve_within_budget(D_PRIME_L2, limits(APP), 1, test::shared_cache_dir(), &pool,
-                                  3, std::numeric_limits<double>::infinity(),
+    EXPECT_EQ(solve_within_budget(D_PRIME_L2, limits(APP), 1, test::shared_cache_dir(), &pool, 3,
+                                  std::numeric_limits<double>::infinity(),
                                   std::chrono::steady_clock::now(), {})
                   .text,
               "L2 . D ");
@@ -201,10 +201,9 @@ TEST_F(BudgetTest, NoBudgetGivesTheFirstSolution) {
     const std::string first = solve_cube(cube, APP, APP, 1, test::shared_cache_dir()).text;
     for (const double budget : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
         int calls = 0;
-        const SolveOutcome o =
-            solve_within_budget(cube, limits(APP), 1, test::shared_cache_dir(), nullptr, 0,
-                                budget, std::chrono::steady_clock::now(),
-                                [&](const SolveOutcome&, double) { ++calls; });
+        const SolveOutcome o = solve_within_budget(
+            cube, limits(APP), 1, test::shared_cache_dir(), nullptr, 0, budget,
+            std::chrono::steady_clock::now(), [&](const SolveOutcome&, double) { ++calls; });
         EXPECT_EQ(o.text, first) << budget;
         EXPECT_EQ(calls, 1) << budget;
     }
@@ -220,7 +219,7 @@ TEST_F(BudgetTest, PublicSolveSplitsAndShortens) {
             options.threads = threads;
             const SolveOutcome split = solve(cube, options);
             EXPECT_EQ(split.text, one.text) << threads;
-            EXPECT_EQ(split.stats.phase1Nodes, one.stats.phase1Nodes) << threads;
+            EXPECT_EQ(split.stats.phase1_nodes, one.stats.phase1_nodes) << threads;
         }
         SolveOptions budget;
         budget.threads = 3;

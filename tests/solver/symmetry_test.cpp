@@ -1,5 +1,5 @@
-#include "solver/coordinates.h"
 #include "solver/symmetry.h"
+#include "solver/coordinates.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,8 @@ TEST(SymmetryTest, SixteenDistinctSymmetriesWithInverses) {
 TEST(SymmetryTest, ConjugationTakesMovesToMovesAndKeepsTheSubgroup) {
     for (int s = 0; s < N_SYM; ++s) {
         for (int face = 0; face < N_FACE; ++face) {
-            const cubiecube_t c = conjugate_by_facelets(moveCube[static_cast<std::size_t>(face)], s);
+            const cubiecube_t c =
+                conjugate_by_facelets(moveCube[static_cast<std::size_t>(face)], s);
             int found = -1;
             for (int m = 0; m < N_MOVE; ++m) {
                 cubiecube_t x = get_cubiecube();
@@ -101,7 +102,8 @@ TEST(SymmetryTest, CoordinateTablesFollowTheCubes) {
     std::mt19937_64 g(11);
     for (int i = 0; i < 300; ++i) {
         const cubiecube_t x = random_cubie(g);
-        const uint32_t fs = static_cast<uint32_t>(getFRtoBR(x) / N_SLICE_ORDER * N_FLIP + getFlip(x));
+        const uint32_t fs =
+            static_cast<uint32_t>(getFRtoBR(x) / N_SLICE_ORDER * N_FLIP + getFlip(x));
         const cubiecube_t h = random_subgroup_cube(g);
         const uint32_t corner = corner8_of_cube(h);
         const uint32_t edge = edge8_of_cube(h);
