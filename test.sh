@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every configuration and runs the whole
-# test suite: the normal build (warnings as errors), then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the extra
-# stages (thread sanitizer, fuzzing) when they exist.
+# Installs what is missing, checks the formatting, builds every
+# configuration and runs the whole test suite: the normal build (warnings as
+# errors), then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the extra stages (thread sanitizer,
+# fuzzing) when they exist.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -15,6 +16,9 @@ configure_and_build() {  # dir, cmake options...
   cmake -S . -B "$dir" -G Ninja -DKELVARO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
+
+stage "format"
+./scripts/check-format.sh
 
 stage "build: RelWithDebInfo"
 configure_and_build build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake ninja-build pkg-config git
+  # the formatting check
+  clang-format-14
   # solver
   libxxhash-dev
   # tests and benchmarks
