@@ -32,7 +32,7 @@ constexpr std::string_view kSolutionLabel = "Solution:";
 constexpr std::string_view kPaletteLabel = "Palette:";
 
 // Editor faces whose rows are the facelet faces U, R, F, D, L, B.
-constexpr std::array<int, N_FACE> kFaceletOrder{1, 2, 4, 5, 0, 3};
+constexpr std::array<int, FACE_COUNT> kFaceletOrder{1, 2, 4, 5, 0, 3};
 
 int swatch_x(int entry) {
     return kSwatchCentreX0 + kSwatchPitch * entry;
@@ -62,11 +62,11 @@ void draw_palette(EditorState& state, FrameIO& io, Vec2 mouse) {
 }
 
 void draw_net(EditorState& state, FrameIO& io, Vec2 mouse) {
-    for (int i = 0; i < N_FACE; ++i) {
+    for (int i = 0; i < FACE_COUNT; ++i) {
         const EditorFace& face = EDITOR_FACES[i];
         io.draw_text(face.label, face.x, face.y - kLabelRise, FONT_SIZE, color::white);
-        for (int l = 0; l < N_FACELET_PER_FACE; ++l) {
-            const int sticker = i * N_FACELET_PER_FACE + l;
+        for (int l = 0; l < STICKERS_PER_FACE; ++l) {
+            const int sticker = i * STICKERS_PER_FACE + l;
             const Rect r = sticker_rect(sticker);
             const int px = static_cast<int>(r.x);
             const int py = static_cast<int>(r.y);
@@ -90,8 +90,8 @@ void draw_button_and_solution(const EditorState& state, FrameIO& io) {
 }  // namespace
 
 Rect sticker_rect(int sticker) {
-    const EditorFace& face = EDITOR_FACES[sticker / N_FACELET_PER_FACE];
-    const int l = sticker % N_FACELET_PER_FACE;
+    const EditorFace& face = EDITOR_FACES[sticker / STICKERS_PER_FACE];
+    const int l = sticker % STICKERS_PER_FACE;
     return {static_cast<float>(face.x + STICKER_PITCH * (l % kStickersPerRow)),
             static_cast<float>(face.y + STICKER_PITCH * (l / kStickersPerRow)),
             static_cast<float>(STICKER_SIZE), static_cast<float>(STICKER_SIZE)};
@@ -110,19 +110,19 @@ void paint_sticker(EditorState& state, int sticker) {
     c = PALETTE[state.selected].color;
 }
 
-void solve_sequence(EditorState& state, std::string_view cacheDir) {
+void solve_sequence(EditorState& state, WindowSolver& solver) {
     const FaceRows rows = translate_face_rows(state.stickers, PALETTE);
-    std::array<std::string_view, N_FACE> faces{};
-    for (int f = 0; f < N_FACE; ++f) faces[f] = face_row_text(rows[kFaceletOrder[f]]);
+    std::array<std::string_view, FACE_COUNT> faces{};
+    for (int f = 0; f < FACE_COUNT; ++f) faces[f] = face_row_text(rows[kFaceletOrder[f]]);
     const auto facelets = build_facelet_string(faces);
     if (!facelets) {
         write_message(INVALID_CUBE_TEXT, state.solution_text);
         return;
     }
-    solve_action(*facelets, state.solution_text, cacheDir);
+    solve_action(*facelets, state.solution_text, solver);
 }
 
-void run_frame(EditorState& state, FrameIO& io, std::string_view cacheDir) {
+void run_frame(EditorState& state, FrameIO& io, WindowSolver& solver) {
     const Vec2 mouse = io.mouse_position();
     io.begin_drawing();
     io.clear_background(color::dark_gray);
@@ -131,7 +131,7 @@ void run_frame(EditorState& state, FrameIO& io, std::string_view cacheDir) {
     draw_button_and_solution(state, io);
     io.end_drawing();
     if (io.left_button_pressed() && point_in_rect(mouse, SOLVE_BUTTON)) {
-        solve_sequence(state, cacheDir);
+        solve_sequence(state, solver);
     }
 }
 

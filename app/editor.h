@@ -37,7 +37,7 @@ struct EditorFace {
 };
 
 // The editor's face order, which is not the facelet order U R F D L B.
-inline constexpr std::array<EditorFace, N_FACE> EDITOR_FACES{{
+inline constexpr std::array<EditorFace, FACE_COUNT> EDITOR_FACES{{
     {"Left", 200, 100},
     {"Up", 400, 100},
     {"Right", 600, 100},
@@ -64,13 +64,13 @@ inline constexpr std::string_view INVALID_CUBE_TEXT = "Invalid cube!";
 void paint_sticker(EditorState& state, int sticker);
 
 // The button's work: translates the painting into the facelet string and
-// solves it with tables from `cacheDir`, or writes "Invalid cube!" when a
-// sticker is unpainted.
-void solve_sequence(EditorState& state, std::string_view cacheDir);
+// solves it with `solver`, or writes "Invalid cube!" when a sticker is
+// unpainted.
+void solve_sequence(EditorState& state, WindowSolver& solver);
 
 // One frame: reads the mouse once, draws everything through `io` while
 // applying palette selection and painting, and after the drawing runs the
 // solve sequence when the button was clicked at the frame's mouse position.
-void run_frame(EditorState& state, FrameIO& io, std::string_view cacheDir);
+void run_frame(EditorState& state, FrameIO& io, WindowSolver& solver);
 
 }  // namespace kelvaro

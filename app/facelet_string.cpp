@@ -16,9 +16,9 @@ constexpr char to_upper(char c) {
 
 FaceRows translate_face_rows(const StickerColors& stickers, const Palette& palette) {
     FaceRows rows{};
-    for (int i = 0; i < N_FACE; ++i) {
-        for (int l = 0; l < N_FACELET_PER_FACE; ++l) {
-            const auto entry = find_palette_entry(palette, stickers[i * N_FACELET_PER_FACE + l]);
+    for (int i = 0; i < FACE_COUNT; ++i) {
+        for (int l = 0; l < STICKERS_PER_FACE; ++l) {
+            const auto entry = find_palette_entry(palette, stickers[i * STICKERS_PER_FACE + l]);
             if (entry) rows[i][l] = palette[*entry].letter;
         }
     }
@@ -29,11 +29,12 @@ std::string_view face_row_text(const FaceRow& row) {
     return {row.data(), ::strnlen(row.data(), row.size())};
 }
 
-std::optional<std::string> build_facelet_string(const std::array<std::string_view, N_FACE>& faces) {
+std::optional<std::string> build_facelet_string(
+    const std::array<std::string_view, FACE_COUNT>& faces) {
     std::string out;
-    out.reserve(N_FACELET);
+    out.reserve(STICKER_COUNT);
     for (const std::string_view face : faces) {
-        if (face.size() != N_FACELET_PER_FACE) return std::nullopt;
+        if (face.size() != STICKERS_PER_FACE) return std::nullopt;
         for (const char c : face) {
             const char letter = color_to_facelet(c);
             if (letter == kNoFaceLetter) return std::nullopt;

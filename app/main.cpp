@@ -58,10 +58,11 @@ int main() {
     SetTargetFPS(kelvaro::TARGET_FPS);
     kelvaro::EditorState state;
     kelvaro::RaylibFrame io;
+    kelvaro::WindowSolver solver(kelvaro::APP_CACHE_DIR);
 
     // Main loop: update and draw, until the close button or Escape
     while (!WindowShouldClose()) {
-        kelvaro::run_frame(state, io, kelvaro::APP_CACHE_DIR);
+        kelvaro::run_frame(state, io, solver);
     }
 
     // De-Initialization

@@ -1,9 +1,9 @@
 #include "solve_action.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-
-#include "kelvaro/kelvaro.h"
+#include <utility>
 
 namespace kelvaro {
 
@@ -36,15 +36,29 @@ void store_solution_text(const std::optional<std::string>& result, SolutionText&
     std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), '\0');
 }
 
-void solve_action(std::string_view facelets, SolutionText& buffer, std::string_view cacheDir) {
-    PrepareOptions tables;
-    tables.cache_dir = std::string(cacheDir);
-    (void)prepare(tables);
+void window_sink(const Message& message) {
+    if (message.text.empty()) return;
+    std::FILE* stream = message.kind == MessageKind::Progress ? stdout : stderr;
+    std::fwrite(message.text.data(), 1, message.text.size(), stream);
+    std::fflush(stream);
+}
+
+WindowSolver::WindowSolver(std::string_view cacheDir, MessageSink sink) {
+    options_.cache_dir = std::string(cacheDir);
+    options_.sink = std::move(sink);
+}
+
+const Solver& WindowSolver::get() {
+    if (!solver_) solver_.emplace(options_);
+    return *solver_;
+}
+
+void solve_action(std::string_view facelets, SolutionText& buffer, WindowSolver& solver) {
     SolveOptions options;
     options.max_length = SOLVE_MAX_LENGTH;
     options.time_limit = SOLVE_TIME_LIMIT;
     options.separator = SOLVE_MARK_PHASES != 0;
-    SolveOutcome outcome = solve(facelets, options);
+    SolveOutcome outcome = solver.get().solve(facelets, options);
     store_solution_text(outcome.solved() ? std::optional(std::move(outcome.text)) : std::nullopt,
                         buffer);
 }

@@ -1,5 +1,6 @@
-// The solve action: hands a facelet string to the solver and puts its answer,
-// or "No solution!", into the editor's fixed-size solution text buffer.
+// The solve action: hands a facelet string to the window's solver and puts
+// its answer, or "No solution!", into the editor's fixed-size solution text
+// buffer.
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "kelvaro/kelvaro.h"
 
 namespace kelvaro {
 
@@ -24,7 +27,7 @@ inline constexpr int32_t SOLVE_MARK_PHASES = 6767;
 // The table cache of the window, relative to the working directory.
 inline constexpr std::string_view APP_CACHE_DIR = "cache";
 
-inline constexpr std::string_view NO_SOLUTION_TEXT = "No solution!";
+inline constexpr std::string_view NO_SOLUTION_TEXT = NO_SOLUTION;
 
 // The text in `buffer` up to its first NUL.
 [[nodiscard]] std::string_view solution_text_view(const SolutionText& buffer);
@@ -37,9 +40,28 @@ void write_message(std::string_view message, SolutionText& buffer);
 // with every further byte set to NUL; no text writes "No solution!".
 void store_solution_text(const std::optional<std::string>& result, SolutionText& buffer);
 
-// Solves the 54-letter `facelets` with the window's fixed arguments, the
-// tables prepared from `cacheDir` on the first call, and stores the answer
-// in `buffer`.
-void solve_action(std::string_view facelets, SolutionText& buffer, std::string_view cacheDir);
+// The window's messages, as it has always printed them: notices and warnings
+// on standard error, the progress lines "1", "2", "3" of the tables'
+// generation on standard output, each written and flushed as it comes.
+void window_sink(const Message& message);
+
+// The window's solver, opened on its cache directory by the first solve (the
+// window is frozen meanwhile), so that a run without a solve reads and
+// writes no cache.
+class WindowSolver {
+  public:
+    explicit WindowSolver(std::string_view cacheDir, MessageSink sink = window_sink);
+
+    // The solver, opened on the first call.
+    [[nodiscard]] const Solver& get();
+
+  private:
+    SolverOptions options_;
+    std::optional<Solver> solver_;
+};
+
+// Solves the 54-letter `facelets` with the window's fixed arguments and
+// stores the answer in `buffer`.
+void solve_action(std::string_view facelets, SolutionText& buffer, WindowSolver& solver);
 
 }  // namespace kelvaro

@@ -23,6 +23,8 @@ constexpr std::array<std::string_view, 3> kCubes{
 };
 
 void BM_Solve(benchmark::State& state) {
+    // The default solver, which the free functions use, as the Python
+    // module's functions use theirs.
     kelvaro::PrepareOptions options;
     if (const char* dir = std::getenv("KELVARO_CACHE_DIR")) options.cache_dir = dir;
     (void)kelvaro::prepare(options);

@@ -9,48 +9,37 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "solver/coordcube.h"
-#include "solver/random_cube.h"
-#include "solver/search.h"
-#include "solver/table_preparation.h"
+#include "kelvaro/kelvaro.h"
 
 namespace {
 
-constexpr int kCubes = 1000;
+constexpr std::size_t kCubes = 1000;
 constexpr uint64_t kSeed = 1;
 constexpr int32_t kWindowArgument = 6767;
 
-std::string cache_dir() {
-    const char* dir = std::getenv("KELVARO_CACHE_DIR");
-    return dir != nullptr ? dir : "cache";
-}
-
-const std::vector<std::string>& cubes() {
-    static const std::vector<std::string> set = [] {
-        std::mt19937_64 g(kSeed);
-        std::vector<std::string> list;
-        for (int i = 0; i < kCubes; ++i) list.push_back(kelvaro::random_cube(g));
-        return list;
-    }();
-    return set;
+kelvaro::SolverOptions solver_options() {
+    kelvaro::SolverOptions options;
+    if (const char* dir = std::getenv("KELVARO_CACHE_DIR")) options.cache_dir = dir;
+    return options;
 }
 
 void BM_SolveRandomCube(benchmark::State& state) {
-    const std::string dir = cache_dir();
-    (void)kelvaro::prepare_tables(dir);
-    const auto& set = cubes();
+    const kelvaro::Solver solver(solver_options());
+    const std::vector<std::string> cubes = kelvaro::random_cubes(kCubes, kSeed);
+    kelvaro::SolveOptions options;
+    options.max_length = kWindowArgument;
+    options.time_limit = kWindowArgument;
+    options.separator = true;
     // The derived search tables are made by the first solve.
-    (void)kelvaro::solve_cube(set[0], kWindowArgument, kWindowArgument, kWindowArgument, dir);
+    (void)solver.solve(cubes[0], options);
     std::size_t next = 0;
     double phase1Nodes = 0, phase2Calls = 0, lengthSum = 0, unsolved = 0;
     for (auto _ : state) {
-        const kelvaro::SolveOutcome o =
-            kelvaro::solve_cube(set[next], kWindowArgument, kWindowArgument, kWindowArgument, dir);
-        next = (next + 1) % set.size();
+        const kelvaro::SolveOutcome o = solver.solve(cubes[next], options);
+        next = (next + 1) % cubes.size();
         benchmark::DoNotOptimize(o.text.data());
         phase1Nodes += static_cast<double>(o.stats.phase1_nodes);
         phase2Calls += static_cast<double>(o.stats.phase2_calls);

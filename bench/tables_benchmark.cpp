@@ -1,34 +1,50 @@
-// Preparation of the twelve solver tables: cold (empty cache directory:
-// generate and save every table) and warm (load every table, digests
-// checked). Times are wall-clock, since generation runs on several threads.
+// Opening a solver on a cache directory under the temporary directory,
+// which is how the tables are prepared. The tables are made once per
+// process: the first opening on an empty directory generates every table
+// and saves it (cold, one iteration: run it first, as it is registered);
+// later openings on an empty directory save the tables of memory, and
+// openings on a full one load every file with its digest checked (warm).
+// Times are wall-clock, since generation runs on several threads.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
+#include "kelvaro/kelvaro.h"
 
 namespace {
 
 // A fresh cache directory under the temporary directory, removed at the end.
 class BenchDir {
   public:
-    BenchDir()
+    explicit BenchDir(const std::string& name)
         : path_(std::filesystem::temp_directory_path() /
-                ("kelvaro-bench-" + std::to_string(::getpid()))) {
+                ("kelvaro-bench-" + std::to_string(::getpid()) + "-" + name)) {
         std::filesystem::remove_all(path_);
     }
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
     ~BenchDir() { std::filesystem::remove_all(path_); }
-    [[nodiscard]] std::string str() const { return path_.string(); }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
   private:
     std::filesystem::path path_;
 };
 
-// The cache messages are dropped, so they do not mix with the report.
-void quiet(kelvaro::MessageKind, std::string_view) {}
+// A solver on `dir`; its messages are dropped, so they do not mix with the
+// report.
+kelvaro::Solver open_solver(const BenchDir& dir) {
+    kelvaro::SolverOptions options;
+    options.cache_dir = dir.path().string();
+    options.sink = kelvaro::quiet_sink;
+    options.threads = 1;
+    return kelvaro::Solver(options);
+}
+
+// Whether a solver was opened in this process, so that the tables are in
+// memory.
+bool tables_made = false;
 
 void set_counters(benchmark::State& state, const kelvaro::PreparationReport& report) {
     std::size_t bytes = 0;
@@ -37,27 +53,44 @@ void set_counters(benchmark::State& state, const kelvaro::PreparationReport& rep
 }
 
 void BM_ColdPreparation(benchmark::State& state) {
-    const BenchDir dir;
-    const auto storage = kelvaro::make_table_storage();
+    if (tables_made) {
+        state.SkipWithError("the tables are in memory already: run this benchmark first");
+        return;
+    }
+    const BenchDir dir("cold");
+    kelvaro::PreparationReport report;
+    for (auto _ : state) {
+        report = open_solver(dir).report();
+        tables_made = true;
+    }
+    for (const auto& t : report.tables)
+        if (t.source != kelvaro::TableSource::Generated) state.SkipWithError("a table was loaded");
+    set_counters(state, report);
+}
+BENCHMARK(BM_ColdPreparation)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SavePreparation(benchmark::State& state) {
+    const BenchDir dir("save");
+    (void)open_solver(dir);
+    tables_made = true;
     kelvaro::PreparationReport report;
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove_all(dir.str());
+        std::filesystem::remove_all(dir.path());
         state.ResumeTiming();
-        report = kelvaro::prepare_table_storage(*storage, dir.str(), quiet);
-        benchmark::DoNotOptimize(report);
+        report = open_solver(dir).report();
     }
     set_counters(state, report);
 }
-BENCHMARK(BM_ColdPreparation)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SavePreparation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WarmPreparation(benchmark::State& state) {
-    const BenchDir dir;
-    const auto storage = kelvaro::make_table_storage();
-    (void)kelvaro::prepare_table_storage(*storage, dir.str(), quiet);
+    const BenchDir dir("warm");
+    (void)open_solver(dir);
+    tables_made = true;
     kelvaro::PreparationReport report;
     for (auto _ : state) {
-        report = kelvaro::prepare_table_storage(*storage, dir.str(), quiet);
+        report = open_solver(dir).report();
         benchmark::DoNotOptimize(report);
     }
     set_counters(state, report);

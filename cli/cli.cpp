@@ -62,11 +62,14 @@ std::string version_line() {
 }
 
 MessageSink error_stream_sink(CommandIO io) {
-    return [&err = io.err](MessageKind, std::string_view text) { err << text << std::flush; };
+    return [&err = io.err](const Message& message) {
+        if (message.text.empty()) return;  // the acceleration tables' progress
+        err << message.text << std::flush;
+    };
 }
 
 MessageSink quiet_sink() {
-    return [](MessageKind, std::string_view) {};
+    return kelvaro::quiet_sink;
 }
 
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {

@@ -25,7 +25,7 @@
 #include "solver/coordcube.h"
 #include "solver/search.h"
 #include "solver/search_internal.h"
-#include "solver/split_search.h"
+#include "solver/split/split_search.h"
 
 namespace kelvaro::cli {
 

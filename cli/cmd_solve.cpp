@@ -27,7 +27,7 @@
 #include "solver/cube_defs.h"
 #include "solver/rejection.h"
 #include "solver/search.h"
-#include "solver/split_search.h"
+#include "solver/split/split_search.h"
 #include "streams.h"
 
 namespace kelvaro::cli {
@@ -207,7 +207,7 @@ Result solve_input(const Input& given, std::size_t number, const SolveSettings& 
             solve_within_budget(input, limits, settings.markPhases, settings.cache, searchers.pool,
                                 searchers.helpers, settings.budget, start, report);
     }
-    result.microseconds = outcome.microseconds;
+    result.microseconds = outcome.nanoseconds / 1000;
     if (outcome.solved()) {
         result.solution = outcome.text;
         result.length = outcome.length;

@@ -34,10 +34,10 @@ int answer_each_line(CommandIO io, std::size_t max_line, int failed,
         std::string_view text = line->text;
         if (line->dropped == 0 && text.ends_with('\r')) text.remove_suffix(1);
         const TextResult result =
-            line->dropped > 0
-                ? TextResult{std::nullopt, "the line has " + std::to_string(line->length()) +
+            line->dropped > 0 ? TextResult{std::nullopt, SolveStatus::TooLong,
+                                           "the line has " + std::to_string(line->length()) +
                                                " characters, more than " + std::to_string(max_line)}
-                : answer(text);
+                              : answer(text);
         if (result.ok()) {
             io.out << *result.text << '\n';
         } else {

@@ -2,52 +2,40 @@
 // interface. It converts and checks the arguments (TypeError for a wrong
 // type, ValueError for a wrong value), releases the GIL around every call
 // that searches or prepares tables, and turns failures into exceptions or
-// None. Nothing here searches or reads tables itself.
+// None. Nothing here searches or reads tables itself; only kelvaro/kelvaro.h
+// is used, as by any client of the library.
 
 #include <pwd.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "kelvaro/kelvaro.h"
-#include "solver/table_preparation.h"
 
 namespace py = pybind11;
 
 namespace {
 
-// The most threads one call may ask for (as on the command line).
-constexpr int64_t MAX_THREADS = 1024;
 constexpr int64_t MAX_LIMIT = std::numeric_limits<int32_t>::max();
 
-// solve_many works through its list in chunks, returning to Python between
-// them to look for signals (Ctrl-C). A chunk is sized to take about this
-// long, and holds at least this many cubes per thread.
-constexpr double CHUNK_SECONDS = 1.0;
-constexpr std::size_t MIN_CUBES_PER_THREAD = 4;
-
-// Set once a prepare_tables() call of this module has returned: until then
-// every solve first prepares the tables from the module's default cache
-// directory (never the library's "cache" under the working directory).
-std::atomic<bool> tables_prepared{false};
+// How often a batch on the main thread looks for signals (Ctrl-C) while it
+// waits for its next answer.
+constexpr std::chrono::milliseconds SIGNAL_CHECK_INTERVAL{100};
 
 [[noreturn]] void raise(PyObject* type, const std::string& message) {
     PyErr_SetString(type, message.c_str());
@@ -112,9 +100,10 @@ int32_t limit_arg(int64_t value, const char* name) {
 }
 
 unsigned threads_arg(int64_t value, const char* name) {
-    if (value < 0 || value > MAX_THREADS)
+    if (value < 0 || value > kelvaro::MAX_THREADS)
         raise(PyExc_ValueError, std::string(name) + " must be from 0 to " +
-                                    std::to_string(MAX_THREADS) + ", not " + std::to_string(value));
+                                    std::to_string(kelvaro::MAX_THREADS) + ", not " +
+                                    std::to_string(value));
     return static_cast<unsigned>(value);
 }
 
@@ -139,14 +128,6 @@ kelvaro::SolveOptions solve_options(int64_t max_length, int64_t time_limit, bool
     options.separator = separator;
     options.budget = budget_arg(budget);
     return options;
-}
-
-unsigned usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1U, std::thread::hardware_concurrency());
 }
 
 std::string env(const char* name) {
@@ -175,83 +156,58 @@ std::string default_cache_dir() {
     return (std::filesystem::path(home) / ".cache" / "kelvaro").string();
 }
 
-// The messages of one preparation, written to Python's sys.stderr (notices)
-// and sys.stdout (progress) once it is over, so that they go wherever the
-// program sends those streams.
-struct CollectedMessages {
-    std::mutex mutex;
-    std::vector<std::pair<kelvaro::MessageKind, std::string>> messages;
-
-    kelvaro::MessageSink sink() {
-        return [this](kelvaro::MessageKind kind, std::string_view text) {
-            const std::lock_guard lock(mutex);
-            messages.emplace_back(kind, std::string(text));
-        };
-    }
-
-    void write_to_python_streams() {
-        const py::module_ sys = py::module_::import("sys");
-        for (const auto& [kind, text] : messages) {
-            const py::object stream =
-                sys.attr(kind == kelvaro::MessageKind::Notice ? "stderr" : "stdout");
-            if (stream.is_none()) continue;
-            stream.attr("write")(py::str(text));
-            stream.attr("flush")();
-        }
-    }
-};
-
-kelvaro::PreparationReport prepare(std::string cache_dir, bool accelerate) {
-    CollectedMessages collected;
-    kelvaro::PrepareOptions options;
-    options.cache_dir = std::move(cache_dir);
-    options.accelerate = accelerate;
-    options.sink = collected.sink();
-    kelvaro::PreparationReport report;
-    {
-        const py::gil_scoped_release release;
-        report = kelvaro::prepare(options);
-    }
-    tables_prepared.store(true, std::memory_order_release);
-    collected.write_to_python_streams();
-    return report;
-}
-
-kelvaro::PreparationReport prepare_default(bool accelerate) {
+// The cache directory of a solver opened with cache_dir=None: the default,
+// with the levels above its last one made here (~/.cache on a fresh
+// account); the library makes the last level itself.
+std::string default_dir_made() {
     std::string dir = default_cache_dir();
-    // The library makes the last level of the directory itself; the levels
-    // above it (~/.cache on a fresh account) are made here.
     std::error_code ignored;
     const auto parent = std::filesystem::path(dir).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-    return prepare(std::move(dir), accelerate);
+    return dir;
 }
 
-void ensure_prepared() {
-    if (!tables_prepared.load(std::memory_order_acquire)) (void)prepare_default(false);
-}
-
-// A search that gave up: no solution within the limits (None in Python).
-// Every other failure is a text that is no cube (ValueError).
-bool reached_a_limit(kelvaro::SolveStatus status) {
-    return status == kelvaro::SolveStatus::LengthLimit ||
-           status == kelvaro::SolveStatus::TimeLimit || status == kelvaro::SolveStatus::DepthLimit;
-}
-
-py::object solve(py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
-                 int64_t threads, py::handle budget) {
-    const std::string cube = ascii_arg(facelets, "facelets");
-    kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
-    options.threads = threads_arg(threads, "threads");
-    ensure_prepared();
-    kelvaro::SolveOutcome outcome;
-    {
-        const py::gil_scoped_release release;
-        outcome = kelvaro::solve(cube, options);
+// The messages of a solver, kept as its sink receives them (on any thread,
+// without the GIL) until the thread that called the solver hands them to
+// the logger "kelvaro": notices at INFO, warnings at WARNING. Progress is
+// dropped.
+class Messages {
+  public:
+    static kelvaro::MessageSink sink(const std::shared_ptr<Messages>& messages) {
+        return [messages](const kelvaro::Message& message) {
+            if (message.kind == kelvaro::MessageKind::Progress) return;
+            std::string_view text = message.text;
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+            const std::lock_guard lock(messages->mutex_);
+            messages->pending_.emplace_back(message.kind == kelvaro::MessageKind::Warning,
+                                            std::string(text));
+        };
     }
-    if (outcome.solved()) return py::str(outcome.text);
-    if (reached_a_limit(outcome.status)) return py::none();
-    raise(PyExc_ValueError, outcome.reason);
+
+    // Logs the messages kept so far; the GIL is held.
+    void log() {
+        std::vector<std::pair<bool, std::string>> pending;
+        {
+            const std::lock_guard lock(mutex_);
+            pending.swap(pending_);
+        }
+        if (pending.empty()) return;
+        const py::object logger = py::module_::import("logging").attr("getLogger")("kelvaro");
+        for (const auto& [warning, text] : pending)
+            logger.attr(warning ? "warning" : "info")("%s", text);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::pair<bool, std::string>> pending_;  // (a warning, its text)
+};
+
+// A search that gave up, or was cancelled: None in Python. Every other
+// failure is a text that is no cube (ValueError).
+bool gave_up(kelvaro::SolveStatus status) {
+    return status == kelvaro::SolveStatus::LengthLimit ||
+           status == kelvaro::SolveStatus::TimeLimit ||
+           status == kelvaro::SolveStatus::DepthLimit || status == kelvaro::SolveStatus::Cancelled;
 }
 
 std::vector<std::string> facelets_list_arg(py::handle list) {
@@ -274,43 +230,215 @@ std::vector<std::string> facelets_list_arg(py::handle list) {
     return cubes;
 }
 
-py::list solve_many(py::handle facelets_list, int64_t threads, int64_t max_length,
-                    int64_t time_limit, bool separator, py::handle budget) {
-    const std::vector<std::string> cubes = facelets_list_arg(facelets_list);
-    const unsigned thread_count = threads_arg(threads, "threads");
-    const kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
-    ensure_prepared();
+// kelvaro.CancelToken: the library's token.
+struct CancelToken {
+    kelvaro::CancelToken token;
+};
 
-    const unsigned workers = thread_count == 0 ? usable_processors() : thread_count;
-    const std::size_t min_chunk = MIN_CUBES_PER_THREAD * workers;
-    const std::span<const std::string> all(cubes);
-    py::list answers(static_cast<py::ssize_t>(cubes.size()));
-    std::size_t done = 0;
-    std::size_t chunk = min_chunk;
-    while (done < cubes.size()) {
-        const std::size_t count = std::min(chunk, cubes.size() - done);
-        std::vector<kelvaro::SolveOutcome> outcomes;
-        const auto start = std::chrono::steady_clock::now();
+// The token of a `cancel` argument: None or a CancelToken.
+std::optional<kelvaro::CancelToken> cancel_arg(py::handle obj) {
+    if (obj.is_none()) return std::nullopt;
+    if (!py::isinstance<CancelToken>(obj))
+        raise(PyExc_TypeError, "cancel must be a CancelToken or None, not " + type_name(obj));
+    return obj.cast<const CancelToken&>().token;
+}
+
+// kelvaro.Solver: a library solver that Python threads may share. Closing
+// waits for the calls under way and joins the solver's threads; every later
+// call raises ValueError.
+class Solver {
+  public:
+    // Opens the solver with the GIL released, then logs what opening said.
+    Solver(std::string cache_dir, bool accelerate, unsigned threads)
+        : messages_(std::make_shared<Messages>()) {
+        kelvaro::SolverOptions options;
+        options.cache_dir = std::move(cache_dir);
+        options.accelerate = accelerate;
+        options.threads = threads;
+        options.sink = Messages::sink(messages_);
         {
             const py::gil_scoped_release release;
-            outcomes = kelvaro::solve_many(all.subspan(done, count), options, thread_count);
+            solver_.emplace(std::move(options));
         }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        for (std::size_t k = 0; k < outcomes.size(); ++k) {
-            py::object answer = outcomes[k].solved() ? py::object(py::str(outcomes[k].text))
-                                                     : py::object(py::none());
-            PyList_SET_ITEM(answers.ptr(), static_cast<py::ssize_t>(done + k),
-                            answer.release().ptr());
-        }
-        done += count;
-        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-        // The next chunk: about CHUNK_SECONDS at the rate just seen, growing
-        // at most fourfold at a time.
-        const double rate = static_cast<double>(count) / std::max(took.count(), 1e-3);
-        const auto wanted = static_cast<std::size_t>(rate * CHUNK_SECONDS);
-        chunk = std::clamp(wanted, min_chunk, std::max(min_chunk, 4 * count));
+        report_ = solver_->report();
+        cache_dir_ = solver_->cache_dir();
+        accelerated_ = solver_->accelerated();
+        threads_ = solver_->threads();
+        messages_->log();
     }
-    return answers;
+
+    [[nodiscard]] const kelvaro::PreparationReport& report() const { return report_; }
+    [[nodiscard]] const std::string& cache_dir() const { return cache_dir_; }
+    [[nodiscard]] bool accelerated() const { return accelerated_; }
+    [[nodiscard]] unsigned threads() const { return threads_; }
+    [[nodiscard]] bool closed() const {
+        const std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+    py::object solve(py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
+                     int64_t threads, py::handle budget, py::handle cancel) {
+        const std::string cube = ascii_arg(facelets, "facelets");
+        kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
+        options.threads = threads_arg(threads, "threads");
+        options.cancel = cancel_arg(cancel);
+        const Use use(*this);
+        kelvaro::SolveOutcome outcome;
+        {
+            const py::gil_scoped_release release;
+            outcome = solver_->solve(cube, options);
+        }
+        messages_->log();
+        if (outcome.solved()) return py::str(outcome.text);
+        if (gave_up(outcome.status)) return py::none();
+        raise(PyExc_ValueError, outcome.reason);
+    }
+
+    // The cubes go through the library's streaming batch, which hands the
+    // answers over on this thread: between them, and while it waits for the
+    // next, signals are looked for, so that Ctrl-C cancels the batch and
+    // raises KeyboardInterrupt within a tenth of a second or so.
+    py::list solve_many(py::handle facelets_list, int64_t threads, int64_t max_length,
+                        int64_t time_limit, bool separator, py::handle budget, py::handle cancel) {
+        const std::vector<std::string> cubes = facelets_list_arg(facelets_list);
+        kelvaro::BatchOptions batch;
+        batch.threads = threads_arg(threads, "threads");
+        kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
+        const std::optional<kelvaro::CancelToken> asked = cancel_arg(cancel);
+        kelvaro::CancelToken stop = asked ? asked->child() : kelvaro::CancelToken();
+        options.cancel = stop;
+        const Use use(*this);
+
+        std::vector<std::optional<std::string>> answers(cubes.size());
+        bool interrupted = false;
+        auto last_check = std::chrono::steady_clock::now();
+        // Called on this thread, between answers and while it waits for one.
+        const auto look_for_signals = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (interrupted || now - last_check < SIGNAL_CHECK_INTERVAL) return;
+            last_check = now;
+            const py::gil_scoped_acquire acquire;
+            // A handler that raises (KeyboardInterrupt) leaves its exception
+            // set for the end of the call.
+            if (PyErr_CheckSignals() != 0) {
+                interrupted = true;
+                stop.cancel();
+            }
+        };
+        batch.on_wait = look_for_signals;
+        {
+            const py::gil_scoped_release release;
+            (void)solver_->solve_stream(
+                cubes.begin(), cubes.end(),
+                [&](std::size_t index, kelvaro::SolveOutcome&& outcome) {
+                    if (outcome.solved()) answers[index] = std::move(outcome.text);
+                    look_for_signals();
+                    return !interrupted;
+                },
+                options, batch);
+        }
+        messages_->log();
+        if (interrupted) throw py::error_already_set();
+        py::list list(static_cast<py::ssize_t>(answers.size()));
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            py::object answer = answers[i] ? py::object(py::str(*answers[i])) : py::none();
+            PyList_SET_ITEM(list.ptr(), static_cast<py::ssize_t>(i), answer.release().ptr());
+        }
+        return list;
+    }
+
+    std::optional<std::string> rejection_reason(py::handle facelets) {
+        const std::string cube = ascii_arg(facelets, "facelets");
+        const Use use(*this);
+        return solver_->rejection_reason(cube);
+    }
+
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (closed_) return;
+            closed_ = true;
+        }
+        const py::gil_scoped_release release;
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return calls_ == 0; });
+        solver_.reset();
+    }
+
+  private:
+    // A call under way, which keeps the solver open; ValueError once the
+    // solver is closed. Made with the GIL held.
+    class Use {
+      public:
+        explicit Use(Solver& solver) : solver_(solver) {
+            const std::lock_guard lock(solver_.mutex_);
+            if (solver_.closed_) raise(PyExc_ValueError, "the solver is closed");
+            ++solver_.calls_;
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        ~Use() {
+            {
+                const std::lock_guard lock(solver_.mutex_);
+                --solver_.calls_;
+            }
+            solver_.idle_.notify_all();
+        }
+
+      private:
+        Solver& solver_;
+    };
+
+    std::shared_ptr<Messages> messages_;
+    std::optional<kelvaro::Solver> solver_;  // empty once closed
+    kelvaro::PreparationReport report_;
+    std::string cache_dir_;
+    bool accelerated_ = false;
+    unsigned threads_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    unsigned calls_ = 0;
+    bool closed_ = false;
+};
+
+// The module functions' solver, kept as the module attribute below; opened
+// on first use on default_cache_dir(), or by prepare_tables().
+constexpr const char* DEFAULT_SOLVER = "_default_solver";
+// Held (without the GIL) while the default solver is opened or replaced.
+std::mutex default_solver_mutex;
+
+// The default solver, opened on `cache_dir` (default_cache_dir() when none)
+// unless it is open on that directory with at least that acceleration;
+// `opened` tells whether it was opened now.
+py::object default_solver(const std::optional<std::string>& cache_dir, bool accelerate,
+                          bool& opened) {
+    const py::module_ module = py::module_::import("kelvaro");
+    const auto fits = [&](const py::object& current) {
+        if (current.is_none()) return false;
+        const auto& solver = current.cast<const Solver&>();
+        return (!cache_dir || solver.cache_dir() == *cache_dir) &&
+               (solver.accelerated() || !accelerate);
+    };
+    opened = false;
+    if (py::object current = module.attr(DEFAULT_SOLVER); fits(current)) return current;
+    std::unique_lock lock(default_solver_mutex, std::defer_lock);
+    {
+        const py::gil_scoped_release release;
+        lock.lock();
+    }
+    if (py::object current = module.attr(DEFAULT_SOLVER); fits(current)) return current;
+    py::object solver = py::cast(
+        std::make_unique<Solver>(cache_dir ? *cache_dir : default_dir_made(), accelerate, 0));
+    module.attr(DEFAULT_SOLVER) = solver;
+    opened = true;
+    return solver;
+}
+
+Solver& default_solver(py::object& holder) {
+    bool opened = false;
+    holder = default_solver(std::nullopt, false, opened);
+    return holder.cast<Solver&>();
 }
 
 std::string source_name(kelvaro::TableSource source) {
@@ -330,6 +458,48 @@ py::str text_result(const kelvaro::TextResult& result) {
     return py::str(*result.text);
 }
 
+constexpr const char* SOLVE_DOC =
+    "Solves one cube and returns the solution text, e.g. 'L2 . D '.\n\n"
+    "The text is the phase-one moves, '. ' (when separator is true) and the\n"
+    "phase-two moves, each move followed by a space. Returns None when a\n"
+    "limit is reached first (no solution of at most max_length moves, or\n"
+    "more than time_limit seconds spent) or when `cancel` (a CancelToken)\n"
+    "is cancelled. Raises ValueError, with the reason as its message, when\n"
+    "facelets describes no possible cube.\n\n"
+    "threads: threads that search this one cube together (0: all the\n"
+    "solver's); the text is the same for every count.\n"
+    "budget: seconds to spend looking for shorter solutions after the\n"
+    "first; the result is then exactly what max_length=len gives.";
+
+constexpr const char* SOLVE_MANY_DOC =
+    "Solves each cube of an iterable of facelet strings on `threads` threads\n"
+    "(0: all the solver's) and returns the answers in input order.\n\n"
+    "Each answer is exactly what solve() gives for that cube with the same\n"
+    "options, except that an entry is None wherever the cube has no\n"
+    "solution: no possible cube (see rejection_reason()), a limit reached,\n"
+    "or `cancel` cancelled. The GIL is released while the cubes are solved;\n"
+    "Ctrl-C cancels the cubes under way and raises KeyboardInterrupt.";
+
+// solve() with its arguments, as a method of Solver and a module function.
+template <typename Target, typename Function>
+void def_solve(Target& target, Function&& function, const char* doc) {
+    target.def("solve", std::forward<Function>(function), py::arg("facelets"),
+               py::arg("max_length") = kelvaro::DEFAULT_MAX_LENGTH,
+               py::arg("time_limit") = kelvaro::DEFAULT_TIME_LIMIT,
+               py::arg("separator").noconvert() = true, py::arg("threads") = 1,
+               py::arg("budget") = py::none(), py::kw_only(), py::arg("cancel") = py::none(), doc);
+}
+
+// solve_many() with its arguments, as a method of Solver and a module function.
+template <typename Target, typename Function>
+void def_solve_many(Target& target, Function&& function, const char* doc) {
+    target.def("solve_many", std::forward<Function>(function), py::arg("facelets_list"),
+               py::arg("threads") = 0, py::arg("max_length") = kelvaro::DEFAULT_MAX_LENGTH,
+               py::arg("time_limit") = kelvaro::DEFAULT_TIME_LIMIT,
+               py::arg("separator").noconvert() = true, py::arg("budget") = py::none(),
+               py::kw_only(), py::arg("cancel") = py::none(), doc);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(kelvaro, m) {
@@ -340,17 +510,21 @@ PYBIND11_MODULE(kelvaro, m) {
         "the top left as seen in the cross-shaped net (U above F; L, F, R, B from\n"
         "left to right; D below F). Solutions are the same text for the same cube\n"
         "and options on every call.\n\n"
-        "The solver's tables are prepared once per process, by prepare_tables() or\n"
-        "by the first solve, from a cache directory (default_cache_dir()).\n"
-        "Long calls release the GIL, so threads solve in parallel.";
+        "A Solver owns a cache directory of the solver's tables and its threads;\n"
+        "the tables themselves are prepared once per process and shared. The\n"
+        "module's functions use a default Solver, opened on default_cache_dir()\n"
+        "by prepare_tables() or by the first solve. Messages go to the logger\n"
+        "'kelvaro'. Long calls release the GIL, so threads solve in parallel.";
 
     m.attr("__version__") = py::str(std::string(kelvaro::version()));
     m.attr("SOLVED_CUBE") = py::str(std::string(kelvaro::SOLVED_CUBE));
+    m.attr("NO_SOLUTION") = py::str(std::string(kelvaro::NO_SOLUTION));
     m.attr("DEFAULT_MAX_LENGTH") = kelvaro::DEFAULT_MAX_LENGTH;
     m.attr("DEFAULT_TIME_LIMIT") = kelvaro::DEFAULT_TIME_LIMIT;
+    m.attr("MAX_THREADS") = kelvaro::MAX_THREADS;
+    m.attr(DEFAULT_SOLVER) = py::none();
 
-    py::class_<kelvaro::TableReport>(m, "TableReport",
-                                     "How one table was made ready by prepare_tables().")
+    py::class_<kelvaro::TableReport>(m, "TableReport", "How opening a solver made one table ready.")
         .def_readonly("name", &kelvaro::TableReport::name,
                       "The table's name, which is also its cache file's name.")
         .def_readonly("bytes", &kelvaro::TableReport::bytes, "The table's size in bytes.")
@@ -360,94 +534,155 @@ PYBIND11_MODULE(kelvaro, m) {
             "'regenerated' (the file was damaged).")
         .def_readonly("saved", &kelvaro::TableReport::saved,
                       "True when the table was generated and written to the cache.")
+        .def_readonly("acceleration", &kelvaro::TableReport::acceleration,
+                      "True for the acceleration tables.")
         .def_readonly("milliseconds", &kelvaro::TableReport::milliseconds)
         .def("__repr__", [](const kelvaro::TableReport& t) {
             return "<TableReport " + t.name + ": " + std::to_string(t.bytes) + " bytes, " +
                    source_name(t.source) + (t.saved ? ", saved>" : ">");
         });
 
-    py::class_<kelvaro::PreparationReport>(m, "PreparationReport", "What prepare_tables() did.")
+    py::class_<kelvaro::PreparationReport>(m, "PreparationReport",
+                                           "What opening a solver found and did in its cache.")
         .def_readonly("tables", &kelvaro::PreparationReport::tables,
-                      "One TableReport per table in preparation order; empty when the\n"
-                      "tables were already prepared.")
+                      "One TableReport per table in preparation order; empty for a\n"
+                      "prepare_tables() that had nothing to do.")
         .def_readonly("milliseconds", &kelvaro::PreparationReport::milliseconds)
         .def_property_readonly("all_saved", &kelvaro::PreparationReport::all_saved,
-                               "True when every generated table was written to the cache.")
+                               "True when every table that was not loaded was written to the\n"
+                               "cache.")
         .def("__repr__", [](const kelvaro::PreparationReport& r) {
             return "<PreparationReport " + std::to_string(r.tables.size()) + " tables>";
+        });
+
+    py::class_<CancelToken>(m, "CancelToken",
+                            "Ends the solves that watch it (their cancel argument): cancelled,\n"
+                            "they end within milliseconds, each cube without an answer giving\n"
+                            "None. A token stays cancelled for good.")
+        .def(py::init<>())
+        .def(
+            "cancel", [](CancelToken& t) { t.token.cancel(); },
+            "Cancels the solves that watch this token; may be called from any\n"
+            "thread, a signal handler's included.")
+        .def(
+            "cancelled", [](const CancelToken& t) { return t.token.cancelled(); },
+            "Whether cancel() was called.")
+        .def("__repr__", [](const CancelToken& t) {
+            return std::string(t.token.cancelled() ? "<CancelToken cancelled>" : "<CancelToken>");
+        });
+
+    py::class_<Solver> solver_class(
+        m, "Solver",
+        "A solver with its own cache directory and threads.\n\n"
+        "Opening one makes the tables ready (prepared once per process, then\n"
+        "shared) and brings the cache files of cache_dir up to date: each is\n"
+        "loaded when it holds the correct table and otherwise written anew\n"
+        "(the report says which). A directory that cannot be written leaves it\n"
+        "solving all the same. cache_dir=None means default_cache_dir();\n"
+        "accelerate=True also prepares the acceleration tables (extra files in\n"
+        "the same directory), with which it gives the same answers faster;\n"
+        "threads is the most threads it uses (0: one per usable processor).\n\n"
+        "Use it as a context manager, or call close(): closing waits for the\n"
+        "calls under way and joins its threads, and every later call raises\n"
+        "ValueError. Its methods may be called from any thread.");
+    def_solve(solver_class, &Solver::solve, SOLVE_DOC);
+    def_solve_many(solver_class, &Solver::solve_many, SOLVE_MANY_DOC);
+    solver_class
+        .def(py::init([](py::handle cache_dir, bool accelerate, int64_t threads) {
+                 std::string dir =
+                     cache_dir.is_none() ? default_dir_made() : path_arg(cache_dir, "cache_dir");
+                 return std::make_unique<Solver>(std::move(dir), accelerate,
+                                                 threads_arg(threads, "threads"));
+             }),
+             py::arg("cache_dir") = py::none(), py::arg("accelerate").noconvert() = false,
+             py::arg("threads") = 0)
+        .def_property_readonly("report", &Solver::report,
+                               "What opening the solver found and did in its cache directory.")
+        .def_property_readonly("cache_dir", &Solver::cache_dir)
+        .def_property_readonly("accelerated", &Solver::accelerated)
+        .def_property_readonly("threads", &Solver::threads,
+                               "The most threads the solver uses, the caller's included.")
+        .def_property_readonly("closed", &Solver::closed)
+        .def("rejection_reason", &Solver::rejection_reason, py::arg("facelets"),
+             "Why facelets describes no possible cube, in words (the message of the\n"
+             "ValueError that solve() raises), or None when it describes one.")
+        .def("close", &Solver::close,
+             "Waits for the calls under way and joins the solver's threads; every\n"
+             "later call raises ValueError. Closing again does nothing.")
+        .def("__enter__",
+             [](py::object self) {
+                 if (self.cast<const Solver&>().closed())
+                     raise(PyExc_ValueError, "the solver is closed");
+                 return self;
+             })
+        .def("__exit__",
+             [](Solver& solver, const py::args&) {
+                 solver.close();
+                 return false;
+             })
+        .def("__repr__", [](const Solver& s) {
+            return "<Solver " + py::repr(py::str(s.cache_dir())).cast<std::string>() +
+                   (s.accelerated() ? ", accelerated" : "") + ", " + std::to_string(s.threads()) +
+                   " threads" + (s.closed() ? ", closed>" : ">");
         });
 
     m.def(
         "version", [] { return std::string(kelvaro::version()); },
         "The library's version, 'MAJOR.MINOR.PATCH'.");
 
+    m.def("usable_processors", &kelvaro::usable_processors,
+          "The processors this process may run on (what threads=0 means).");
+
     m.def("default_cache_dir", &default_cache_dir,
-          "The cache directory that prepare_tables(None) and a solve before any\n"
-          "prepare use: $KELVARO_CACHE, else $XDG_CACHE_HOME/kelvaro, else\n"
-          "~/.cache/kelvaro.");
+          "The cache directory of Solver(None), prepare_tables(None) and the\n"
+          "module's functions before any prepare_tables(): $KELVARO_CACHE, else\n"
+          "$XDG_CACHE_HOME/kelvaro, else ~/.cache/kelvaro.");
 
     m.def(
         "prepare_tables",
         [](py::handle cache_dir, bool accelerate) {
-            if (cache_dir.is_none()) return prepare_default(accelerate);
-            return prepare(path_arg(cache_dir, "cache_dir"), accelerate);
+            const std::optional<std::string> dir =
+                cache_dir.is_none() ? std::optional(default_dir_made())
+                                    : std::optional(path_arg(cache_dir, "cache_dir"));
+            bool opened = false;
+            const py::object solver = default_solver(dir, accelerate, opened);
+            return opened ? solver.cast<const Solver&>().report() : kelvaro::PreparationReport{};
         },
         py::arg("cache_dir") = py::none(), py::arg("accelerate").noconvert() = false,
-        "Makes the solver's tables ready and reports on each.\n\n"
-        "The first call of the process reads each table from its file in\n"
-        "cache_dir, or generates it and saves it there (making the directory's\n"
-        "last level when missing); later calls return an empty report at once,\n"
-        "whatever directory they name. cache_dir=None means default_cache_dir().\n"
-        "accelerate=True also prepares the acceleration tables (extra files in\n"
-        "the same directory), with which every later solve gives the same\n"
-        "answers faster. Cache messages go to sys.stderr, the progress lines of\n"
-        "the longest table's generation to sys.stdout.");
+        "Opens the default solver, which the module's functions use, on\n"
+        "cache_dir (None: default_cache_dir()) and returns its report, as\n"
+        "Solver(cache_dir, accelerate) does. A call on the directory that the\n"
+        "default solver has, asking for no acceleration it lacks, returns an\n"
+        "empty report at once.");
 
-    m.def("solve", &solve, py::arg("facelets"), py::arg("max_length") = kelvaro::DEFAULT_MAX_LENGTH,
-          py::arg("time_limit") = kelvaro::DEFAULT_TIME_LIMIT,
-          py::arg("separator").noconvert() = true, py::arg("threads") = 1,
-          py::arg("budget") = py::none(),
-          "Solves one cube and returns the solution text, e.g. 'L2 . D '.\n\n"
-          "The text is the phase-one moves, '. ' (when separator is true) and the\n"
-          "phase-two moves, each move followed by a space. Returns None when a\n"
-          "limit is reached first: no solution of at most max_length moves, or\n"
-          "more than time_limit seconds spent. Raises ValueError, with the reason\n"
-          "as its message, when facelets describes no possible cube.\n\n"
-          "threads: threads that search this one cube together (0: one per usable\n"
-          "processor); the text is the same for every count.\n"
-          "budget: seconds to spend looking for shorter solutions after the\n"
-          "first; the result is then exactly what max_length=len gives.\n"
-          "Prepares the tables from default_cache_dir() when nothing prepared\n"
-          "them yet.");
-
-    m.def("solve_many", &solve_many, py::arg("facelets_list"), py::arg("threads") = 0,
-          py::arg("max_length") = kelvaro::DEFAULT_MAX_LENGTH,
-          py::arg("time_limit") = kelvaro::DEFAULT_TIME_LIMIT,
-          py::arg("separator").noconvert() = true, py::arg("budget") = py::none(),
-          "Solves each cube of an iterable of facelet strings on `threads` threads\n"
-          "(0: one per usable processor) and returns the answers in input order.\n\n"
-          "Each answer is exactly what solve() gives for that cube with the same\n"
-          "options, except that an entry is None wherever the cube has no\n"
-          "solution: no possible cube (see rejection_reason()) or a limit reached.\n"
-          "The GIL is released while the cubes are solved; the work goes in chunks\n"
-          "of about a second, between which Ctrl-C (KeyboardInterrupt) and\n"
-          "other signals are handled.");
+    def_solve(
+        m,
+        [](py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
+           int64_t threads, py::handle budget, py::handle cancel) {
+            py::object holder;
+            return default_solver(holder).solve(facelets, max_length, time_limit, separator,
+                                                threads, budget, cancel);
+        },
+        "Solver.solve() with the default solver.");
+    def_solve_many(
+        m,
+        [](py::handle facelets_list, int64_t threads, int64_t max_length, int64_t time_limit,
+           bool separator, py::handle budget, py::handle cancel) {
+            py::object holder;
+            return default_solver(holder).solve_many(facelets_list, threads, max_length, time_limit,
+                                                     separator, budget, cancel);
+        },
+        "Solver.solve_many() with the default solver.");
 
     m.def(
         "rejection_reason",
         [](py::handle facelets) {
-            const std::string cube = ascii_arg(facelets, "facelets");
-            // A text longer than a cube is rejected by solve() alone, before
-            // any search: its words are taken from there.
-            if (cube.size() > kelvaro::SOLVED_CUBE.size()) {
-                ensure_prepared();
-                return std::optional<std::string>(kelvaro::solve(cube).reason);
-            }
-            return kelvaro::rejection_reason(cube);
+            return kelvaro::rejection_reason(ascii_arg(facelets, "facelets"));
         },
         py::arg("facelets"),
         "Why facelets describes no possible cube, in words (the message of the\n"
-        "ValueError that solve() raises), or None when it describes one.");
+        "ValueError that solve() raises), or None when it describes one. Needs\n"
+        "no tables.");
 
     m.def(
         "scramble",

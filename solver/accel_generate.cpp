@@ -1,122 +1,25 @@
 #include "accel_generate.h"
 
-#include <algorithm>
 #include <array>
-#include <atomic>
+#include <span>
 #include <vector>
 
 #include "accel_tables.h"
+#include "breadth_first_fill.h"
 #include "search_tables.h"
-#include "table_workers.h"
 
 namespace kelvaro {
 
 namespace {
 
-// ---- Breadth-first fill ----
-
-// A table of `Bits`-bit entries whose all-ones value marks an entry not yet
-// reached. Entries are read and written atomically byte by byte, so slices
-// of a pass may run side by side: an entry is only ever changed from
-// all-ones to the depth of the pass.
-template <int Bits>
-class Packed {
-  public:
-    static constexpr unsigned PER_BYTE = 8 / Bits;
-    static constexpr unsigned UNSET = (1U << Bits) - 1;
-
-    explicit Packed(uint8_t* data) : data_(data) {}
-
-    [[nodiscard]] unsigned get(std::size_t i) const {
-        const uint8_t byte =
-            std::atomic_ref<uint8_t>(data_[i / PER_BYTE]).load(std::memory_order_relaxed);
-        return (byte >> shift(i)) & UNSET;
-    }
-    // Sets an entry that holds UNSET (or already holds v); true when this
-    // call changed it.
-    bool set(std::size_t i, unsigned v) {
-        const auto clear = static_cast<uint8_t>((UNSET ^ v) << shift(i));
-        const uint8_t old = std::atomic_ref<uint8_t>(data_[i / PER_BYTE])
-                                .fetch_and(static_cast<uint8_t>(~clear), std::memory_order_relaxed);
-        return ((old >> shift(i)) & UNSET) == UNSET;
-    }
-
-  private:
-    static unsigned shift(std::size_t i) { return static_cast<unsigned>(i % PER_BYTE) * Bits; }
-    uint8_t* data_;
-};
-
-// Fills `table` with the distances from entry 0 (and the entries equivalent
-// to it) up to `maxDepth`; in a 2-bit table each entry holds its distance
-// mod 3. Pass d reaches depth d + 1 forwards (each entry at depth d sets its
-// unreached neighbours) while many entries are left, backwards (each
-// unreached entry with a neighbour at depth d is set) once fewer are left
-// than were just reached. In the backwards pass a neighbour holding d mod 3
-// is at depth d exactly: an unreached entry is at least d + 1 away, so its
-// neighbours are at least d away, and those reached are at most d away.
-// Neither the order of the slices nor the direction changes the result.
-//
-// Space: entries(); neighbors(i, f), calling f(j) for the entry after each
-// move until f returns true; equivalents(j, f), calling f(k) for the other
-// entries of the same position (a representative fixed by a symmetry).
-template <int Bits, typename Space>
-void fill(uint8_t* data, std::size_t bytes, const Space& space, unsigned maxDepth,
-          TableWorkers& workers, AccelProgress& progress) {
-    Packed<Bits> table(data);
-    std::fill(data, data + bytes, uint8_t{0xFF});
-    const auto code = [](unsigned d) { return Bits == 2 ? d % 3 : d; };
-    const std::size_t entries = space.entries();
-    std::size_t reached = 0;
-    const auto mark = [&](std::size_t i, unsigned v) {
-        std::size_t n = table.set(i, v) ? 1 : 0;
-        space.equivalents(i, [&](std::size_t k) {
-            if (table.get(k) == Packed<Bits>::UNSET && table.set(k, v)) ++n;
-        });
-        return n;
-    };
-    std::size_t frontier = mark(0, 0);
-    reached = frontier;
-    progress.add(frontier);
-    constexpr std::size_t SLICE = std::size_t{1} << 16;  // a multiple of every PER_BYTE
-    const std::size_t slices = (entries + SLICE - 1) / SLICE;
-    for (unsigned d = 0; d < maxDepth && frontier > 0; ++d) {
-        const bool backwards = entries - reached < frontier;
-        const unsigned here = code(d);
-        const unsigned next = code(d + 1);
-        std::atomic<std::size_t> found{0};
-        workers.parallel_for(slices, [&](std::size_t s) {
-            const std::size_t end = std::min(entries, (s + 1) * SLICE);
-            std::size_t n = 0;
-            for (std::size_t i = s * SLICE; i < end; ++i) {
-                const unsigned v = table.get(i);
-                if (backwards) {
-                    if (v != Packed<Bits>::UNSET) continue;
-                    space.neighbors(i, [&](std::size_t j) {
-                        if (table.get(j) != here) return false;
-                        n += mark(i, next);
-                        return true;
-                    });
-                } else {
-                    if (v != here) continue;
-                    space.neighbors(i, [&](std::size_t j) {
-                        if (table.get(j) == Packed<Bits>::UNSET) n += mark(j, next);
-                        return false;
-                    });
-                }
-            }
-            found.fetch_add(n, std::memory_order_relaxed);
-        });
-        frontier = found.load();
-        reached += frontier;
-        progress.add(frontier);
-    }
-}
+// Entries of a slice of a pass (a few thousand slices per pass).
+constexpr std::size_t SLICE_ENTRIES = std::size_t{1} << 16;
 
 void for_each_bit(uint16_t mask, const auto& f) {
     for (unsigned rest = mask & ~1U; rest != 0; rest &= rest - 1) f(__builtin_ctz(rest));
 }
 
-struct TwistFlipSpace {
+struct TwistFlipSpace : NoEquivalents {
     const SearchTables& t;
     [[nodiscard]] std::size_t entries() const { return N_TWIST_FLIP; }
     template <typename F>
@@ -128,8 +31,6 @@ struct TwistFlipSpace {
                   t.flipMove[flip * N_MOVE + m]))
                 return;
     }
-    template <typename F>
-    void equivalents(std::size_t, F&&) const {}
 };
 
 struct Phase1Space {
@@ -231,16 +132,22 @@ struct Phase2Space {
 void generate_accel_table(AccelTable which, const SolverTables& t, const SymmetryTables& sym,
                           uint8_t* out, TableWorkers& workers, AccelProgress& progress) {
     const SearchTables& st = search_tables();
+    const auto count = [&](std::size_t reached) { progress.add(reached); };
     switch (which) {
         case AccelTable::TwistFlip:
-            fill<4>(out, TWIST_FLIP_BYTES, TwistFlipSpace{st}, 14, workers, progress);
+            fill_table<NibbleDepth>(std::span(out, TWIST_FLIP_BYTES), TwistFlipSpace{{}, st},
+                                    SLICE_ENTRIES, workers, count);
             return;
         case AccelTable::Phase1:
-            fill<2>(out, PHASE1_EXACT_BYTES, Phase1Space(st, sym), 64, workers, progress);
+            fill_table<Mod3Depth>(std::span(out, PHASE1_EXACT_BYTES), Phase1Space(st, sym),
+                                  SLICE_ENTRIES, workers, count);
             return;
         case AccelTable::Phase2:
-            fill<4>(out, PHASE2_PAIR_BYTES, Phase2Space(t, sym), PHASE2_PAIR_CAP - 1, workers,
-                    progress);
+            // The entries farther than the nibbles' last depth stay at the cap.
+            static_assert(NibbleDepth::MAX_DEPTH + 1 == PHASE2_PAIR_CAP &&
+                          PackedEntries<NibbleDepth>::UNREACHED == PHASE2_PAIR_CAP);
+            fill_table<NibbleDepth>(std::span(out, PHASE2_PAIR_BYTES), Phase2Space(t, sym),
+                                    SLICE_ENTRIES, workers, count);
             return;
     }
 }

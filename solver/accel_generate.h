@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <string_view>
+#include <utility>
 
 #include "coordcube.h"
+#include "kelvaro/kelvaro.h"
 #include "symmetry.h"
 
 namespace kelvaro {
@@ -18,36 +19,37 @@ class TableWorkers;
 
 enum class AccelTable : uint8_t { TwistFlip, Phase1, Phase2 };
 
-// Shown while the tables are generated.
+// How far the generation of one table is, sent to a sink as progress
+// messages with an empty text: the fraction of its entries reached, each
+// time it passes a further hundredth (at most about a hundred messages).
 class AccelProgress {
   public:
-    AccelProgress(bool show, std::size_t total) : show_(show), total_(total) {}
+    // No messages for an empty sink.
+    AccelProgress(MessageSink sink, std::string_view table, std::size_t total)
+        : sink_(std::move(sink)), table_(table), total_(std::max<std::size_t>(total, 1)) {}
     void add(std::size_t entries) {
-        done_ += entries;
-        if (!show_) return;
-        constexpr int WIDTH = 40;
-        const auto filled = static_cast<int>(WIDTH * std::min(done_, total_) / total_);
-        std::string bar = "\rGenerating acceleration tables [";
-        bar.append(static_cast<std::size_t>(filled), '#');
-        bar.append(static_cast<std::size_t>(WIDTH - filled), ' ');
-        bar += "] " + std::to_string(100 * std::min(done_, total_) / total_) + "%";
-        std::fputs(bar.c_str(), stderr);
-        std::fflush(stderr);
-        drawn_ = true;
+        done_ = std::min(done_ + entries, total_);
+        const std::size_t percent = 100 * done_ / total_;
+        if (!sink_ || (sent_ && percent <= percent_)) return;
+        sent_ = true;
+        percent_ = percent;
+        sink_(Message{MessageKind::Progress,
+                      {},
+                      static_cast<double>(done_) / static_cast<double>(total_),
+                      table_});
     }
-    // Clears the bar; it comes back with the next step.
+    // The generation is complete: the last message says so.
     void finish() {
-        if (!show_ || !drawn_) return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        drawn_ = false;
+        if (percent_ < 100 || !sent_) add(total_);
     }
 
   private:
-    bool show_;
+    MessageSink sink_;
+    std::string_view table_;
     std::size_t total_;
     std::size_t done_ = 0;
-    bool drawn_ = false;
+    std::size_t percent_ = 0;
+    bool sent_ = false;
 };
 
 // Fills `out` (of the table's byte size) with table `which`.

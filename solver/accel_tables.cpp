@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 
 #include "accel_digests.h"
 #include "accel_generate.h"
+#include "immortal.h"
 #include "search_tables.h"
 #include "table_cache.h"
 #include "table_preparation.h"
@@ -138,22 +138,33 @@ struct Acceleration {
     AccelTables tables;
 };
 
+// Never destroyed: a solve may still read the tables while the process exits.
 Acceleration& acceleration_storage() {
-    static Acceleration a;
-    return a;
+    return immortal<Acceleration>();
 }
 
 std::atomic<const AccelTables*> g_ready{nullptr};
 
-PreparationReport prepare_now(std::string_view tableDir, const MessageSink& given,
-                              PreparationReport* twelveReport) {
+// The three tables as the cache holds them, once they are ready.
+std::array<ReadyTable, N_ACCEL_TABLES> ready_tables(const AccelTables& tables) {
+    const std::array<const uint8_t*, N_ACCEL_TABLES> data{tables.twistFlip, tables.phase1,
+                                                          tables.phase2};
+    std::array<ReadyTable, N_ACCEL_TABLES> ready{};
+    for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k)
+        ready[k] = {ACCEL_ENTRIES[k].name,
+                    std::as_bytes(std::span(data[k], ACCEL_ENTRIES[k].bytes)),
+                    ACCEL_ENTRIES[k].digest, true, false};
+    return ready;
+}
+
+// The twelve tables' report, then the three's; the time covers both.
+PreparationReport prepare_now(std::string_view tableDir, const MessageSink& sink) {
     const Clock::time_point start = Clock::now();
-    const MessageSink sink = given ? given : MessageSink(standard_streams_sink);
     Acceleration& acc = acceleration_storage();
     TableWorkers workers;
     // The symmetry tables are built on the workers while the files are
     // mapped and checked, each on a thread of its own, and the twelve tables
-    // are prepared on the calling thread meanwhile (neither needs the
+    // are made ready on the calling thread meanwhile (neither needs the
     // other); without threads, one after the other.
     std::vector<std::thread> threads;
     const auto start_or_run = [&](auto&& job) {
@@ -165,55 +176,52 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& give
     };
     start_or_run([&] { build_symmetry_tables(acc.sym, workers); });
 
-    PreparationReport report;
     const auto& entries = ACCEL_ENTRIES;
     std::array<const uint8_t*, N_ACCEL_TABLES> data{};
     std::array<CacheLookup, N_ACCEL_TABLES> lookups{};
-    report.tables.resize(N_ACCEL_TABLES);
+    std::array<TableReport, N_ACCEL_TABLES> tables{};
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
         start_or_run([&, k] {
             const Clock::time_point t0 = Clock::now();
             const Loaded loaded = load(entries[k], tableDir, acc.mappings[k]);
             lookups[k] = loaded.lookup;
             data[k] = loaded.data;
-            TableReport& table = report.tables[k];
+            TableReport& table = tables[k];
             table.name = std::string(entries[k].name);
             table.bytes = entries[k].bytes;
+            table.acceleration = true;
             table.source = loaded.lookup == CacheLookup::Loaded    ? TableSource::Loaded
                            : loaded.lookup == CacheLookup::Damaged ? TableSource::Regenerated
                                                                    : TableSource::Generated;
             table.milliseconds = milliseconds_between(t0, Clock::now());
         });
     }
-    PrepareOptions twelve;
-    twelve.cache_dir = std::string(tableDir);
-    twelve.sink = sink;
-    PreparationReport twelveDone = kelvaro::prepare(twelve);
-    if (twelveReport != nullptr) *twelveReport = std::move(twelveDone);
-    const SolverTables& solver = prepare_tables(tableDir);
+    PreparationReport report = open_tables(tableDir, sink);
+    const SolverTables& solver = prepared_tables();
     for (std::thread& t : threads) t.join();
-    std::size_t missingEntries = 0;
-    for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k)
-        if (lookups[k] != CacheLookup::Loaded) missingEntries += ENTRIES[k];
-    AccelProgress progress(::isatty(STDERR_FILENO) != 0 && missingEntries > 0, missingEntries);
+    const auto finish = [&] {
+        for (TableReport& table : tables) report.tables.push_back(std::move(table));
+        report.milliseconds = milliseconds_between(start, Clock::now());
+        return report;
+    };
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
         if (lookups[k] == CacheLookup::Loaded) continue;
         report_lookup(lookups[k], entries[k].name, tableDir, sink);
         const Clock::time_point t0 = Clock::now();
         uint8_t* storage = acc.mappings[k].allocate(entries[k].bytes);
-        if (storage == nullptr) return report;  // no memory: the search goes on without
+        if (storage == nullptr) return finish();  // no memory: the search goes on without
+        AccelProgress progress(sink, entries[k].name, ENTRIES[k]);
         generate_accel_table(static_cast<AccelTable>(k), solver, acc.sym, storage, workers,
                              progress);
+        progress.finish();
         data[k] = storage;
-        progress.finish();  // before any message of the save
-        report.tables[k].saved = dump_to_file(std::as_bytes(std::span(storage, entries[k].bytes)),
-                                              entries[k].name, tableDir, sink);
-        report.tables[k].milliseconds += milliseconds_between(t0, Clock::now());
+        tables[k].saved = dump_to_file(std::as_bytes(std::span(storage, entries[k].bytes)),
+                                       entries[k].name, tableDir, sink);
+        tables[k].milliseconds += milliseconds_between(t0, Clock::now());
     }
     acc.tables = {data[0], data[1], data[2], &acc.sym};
     g_ready.store(&acc.tables, std::memory_order_release);
-    report.milliseconds = milliseconds_between(start, Clock::now());
-    return report;
+    return finish();
 }
 
 }  // namespace
@@ -265,25 +273,27 @@ int phase1_distance(const AccelTables& a, const SearchTables& s, int flip, int t
     return distance;
 }
 
-PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink,
-                                       PreparationReport* twelveReport) {
+PreparationReport open_acceleration(std::string_view tableDir, const MessageSink& sink) {
     static std::once_flag once;
     PreparationReport report;
-    std::call_once(once, [&] { report = prepare_now(tableDir, sink, twelveReport); });
+    bool prepared = false;
+    if (acceleration() == nullptr)
+        std::call_once(once, [&] {
+            report = prepare_now(tableDir, sink);
+            prepared = true;
+        });
+    if (prepared) return report;
+    report = open_tables(tableDir, sink);
+    if (const AccelTables* ready = acceleration()) {
+        PreparationReport accel = refresh_cache_files(ready_tables(*ready), tableDir, sink);
+        for (TableReport& table : accel.tables) report.tables.push_back(std::move(table));
+        report.milliseconds += accel.milliseconds;
+    }
     return report;
 }
 
 const AccelTables* acceleration() {
     return g_ready.load(std::memory_order_acquire);
-}
-
-void generate_acceleration_tables(const SolverTables& t, const SymmetryTables& sym,
-                                  uint8_t* twistFlip, uint8_t* phase1, uint8_t* phase2) {
-    TableWorkers workers;
-    AccelProgress progress(false, 1);
-    generate_accel_table(AccelTable::TwistFlip, t, sym, twistFlip, workers, progress);
-    generate_accel_table(AccelTable::Phase1, t, sym, phase1, workers, progress);
-    generate_accel_table(AccelTable::Phase2, t, sym, phase2, workers, progress);
 }
 
 }  // namespace kelvaro

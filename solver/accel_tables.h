@@ -71,25 +71,20 @@ struct SearchTables;
 [[nodiscard]] int phase1_distance(const AccelTables& a, const SearchTables& t, int flip, int twist,
                                   int slice);
 
-// Makes the acceleration tables ready, once per process: each is mapped or
-// read from its file in `tableDir` when that holds the correct table, or
-// else generated (on one worker per usable processor, with a progress bar on
-// standard error when that is a terminal) and saved
-// there, with the cache messages of the twelve tables to `sink` (empty:
-// standard_streams_sink). Prepares the twelve tables first. Thread-safe:
-// concurrent first callers wait for the one that prepares; later calls
-// return an empty report at once. The twelve tables are prepared while the
-// symmetry tables are built and the files are checked; the report of that
-// preparation goes to `twelveReport` when given.
-PreparationReport prepare_acceleration(std::string_view tableDir, const MessageSink& sink = {},
-                                       PreparationReport* twelveReport = nullptr);
+// Makes the acceleration tables ready and their cache files in `tableDir`
+// complete, after the twelve tables (open_tables() in table_preparation.h),
+// with the cache messages to `sink` (not empty); the report holds the twelve
+// tables, then the three. The first call of the process prepares them: each
+// is mapped or read from its file in `tableDir` when that holds the correct
+// table, or else generated (on one worker per usable processor, its
+// progress sent to `sink`) and saved there; the twelve tables are made ready
+// while the symmetry tables are built and the files are checked. Every later
+// call checks the files of `tableDir` against the tables in memory and
+// writes those missing or damaged. Thread-safe: concurrent first callers
+// wait for the one that prepares.
+PreparationReport open_acceleration(std::string_view tableDir, const MessageSink& sink);
 
-// The prepared tables, or nullptr before prepare_acceleration.
+// The prepared tables, or nullptr until open_acceleration() made them ready.
 [[nodiscard]] const AccelTables* acceleration();
-
-// Generates the three tables into `twistFlip`, `phase1` and `phase2` (of
-// the byte sizes above) from the prepared solver tables; for the tests.
-void generate_acceleration_tables(const SolverTables& t, const SymmetryTables& sym,
-                                  uint8_t* twistFlip, uint8_t* phase1, uint8_t* phase2);
 
 }  // namespace kelvaro

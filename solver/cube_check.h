@@ -1,6 +1,7 @@
 // Checks of a facelet text made before the search: length, letters, letter
-// counts, whether the stickers form a real cube, and verify(). Shared by the
-// solver entry and the rejection texts, so both judge a text alike.
+// counts, whether the stickers form a real cube, and verify() (each of its
+// failures a status of its own). Shared by the solver entry and the
+// rejection texts, so both judge a text alike.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,6 @@ namespace kelvaro {
 
 struct CubeCheck {
     std::optional<SolveStatus> rejection;  // nothing when the text is a possible cube
-    int verifyCode = 0;                    // verify()'s code when Impossible
     cubiecube_t cube{};                    // the cube read, once the letters are sound
 };
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kelvaro/kelvaro.h"
+
 namespace kelvaro {
 
 // Faces, and the colours named after the face whose centre carries them.
@@ -23,8 +25,9 @@ inline constexpr int N_CORNER = 8;
 enum Edge : uint8_t { UR = 0, UF, UL, UB, DR, DF, DL, DB, FR, FL, BL, BR };
 inline constexpr int N_EDGE = 12;
 
-inline constexpr int N_FACELET = 54;          // stickers of a cube
-inline constexpr int N_FACELET_PER_FACE = 9;  // stickers of a face
+inline constexpr int N_FACELET = static_cast<int>(FACELET_COUNT);  // stickers of a cube
+inline constexpr int N_FACELET_PER_FACE = 9;                       // stickers of a face
+inline constexpr int CENTRE_OFFSET = 4;  // the centre is sticker 5 of its face
 
 // A move is 3 * axis + power - 1: axis 0..5 = U R F D L B, power 1..3
 // (quarter turn clockwise, half turn, quarter turn anticlockwise).

@@ -1,19 +1,17 @@
-// The public interface over the solver's internals: version, the default
-// message sink, and solving one cube or many.
-#include <algorithm>
-#include <chrono>
+// The public interface around the Solver: version, the message sinks, the
+// cancel tokens, and the free functions over the default solver.
+#include <atomic>
 #include <cstdio>
-#include <ctime>
-#include <system_error>
-#include <thread>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvaro/kelvaro.h"
-#include "solver/cube_defs.h"
-#include "solver/rejection.h"
-#include "solver/search.h"
-#include "solver/split_search.h"
-#include "solver/table_workers.h"
+#include "solver/immortal.h"
 
 namespace kelvaro {
 
@@ -21,11 +19,13 @@ std::string_view version() {
     return KELVARO_VERSION;
 }
 
-void standard_streams_sink(MessageKind kind, std::string_view text) {
-    std::FILE* stream = kind == MessageKind::Progress ? stdout : stderr;
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+void standard_error_sink(const Message& message) {
+    if (message.kind == MessageKind::Progress) return;
+    std::fwrite(message.text.data(), 1, message.text.size(), stderr);
+    std::fflush(stderr);
 }
+
+void quiet_sink(const Message&) {}
 
 bool PreparationReport::all_saved() const {
     for (const TableReport& table : tables)
@@ -33,61 +33,117 @@ bool PreparationReport::all_saved() const {
     return true;
 }
 
+// ---- Cancel tokens ----
+
+// A token's flag and the tokens made by child(), which it cancels with
+// itself. Locks are taken from parent to child only.
+struct CancelToken::State {
+    std::atomic<bool> flag{false};
+    std::mutex mutex;
+    std::vector<std::weak_ptr<State>> children;
+
+    void cancel() noexcept {
+        const std::lock_guard lock(mutex);
+        flag.store(true);
+        for (const std::weak_ptr<State>& child : children)
+            if (const std::shared_ptr<State> state = child.lock()) state->cancel();
+        children.clear();
+    }
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
+
+void CancelToken::cancel() noexcept {
+    state_->cancel();
+}
+
+bool CancelToken::cancelled() const noexcept {
+    return state_->flag.load();
+}
+
+const std::atomic<bool>& CancelToken::flag() const noexcept {
+    return state_->flag;
+}
+
+CancelToken CancelToken::child() const {
+    CancelToken child;
+    const std::lock_guard lock(state_->mutex);
+    if (state_->flag.load()) {
+        child.state_->flag.store(true);
+    } else {
+        std::erase_if(state_->children, [](const std::weak_ptr<State>& c) { return c.expired(); });
+        state_->children.push_back(child.state_);
+    }
+    return child;
+}
+
+// ---- The default solver ----
+
 namespace {
 
-// One cube, by the calling thread alone (no pool) or with up to `helpers`
-// threads of `pool`; a budget or a callback also takes the split search,
-// which can end a search under way.
-SolveOutcome solve_with(std::string_view facelets, const SolveOptions& options, SplitPool* pool,
-                        unsigned helpers) {
-    if (facelets.size() > static_cast<std::size_t>(N_FACELET)) {
-        SolveOutcome outcome;
-        outcome.status = SolveStatus::TooLong;
-        outcome.reason = too_long_reason(facelets.size());
-        return outcome;
+// The solvers behind the free functions. They are never destroyed, so that
+// no free call made while the process exits finds them gone.
+class DefaultSolvers {
+  public:
+    // The solver the free solves use, opened on DEFAULT_CACHE_DIR with the
+    // default sink when nothing opened one yet.
+    const Solver& current() {
+        if (const Solver* solver = current_.load(std::memory_order_acquire)) return *solver;
+        const std::lock_guard lock(mutex_);
+        if (current_.load() == nullptr) (void)open({});
+        return *current_.load();
     }
-    const int32_t markPhases = options.separator ? 1 : 0;
-    if (pool == nullptr && !(options.budget > 0) && !options.on_improvement)
-        return solve_cube(facelets, options.max_length, options.time_limit, markPhases,
-                          DEFAULT_CACHE_DIR);
-    const auto began = std::chrono::steady_clock::now();
-    const SplitLimits limits{options.max_length,
-                             options.time_limit,
-                             std::time(nullptr),
-                             std::nullopt,
-                             nullptr,
-                             std::nullopt,
-                             1};
-    return solve_within_budget(facelets, limits, markPhases, DEFAULT_CACHE_DIR, pool, helpers,
-                               options.budget, began, options.on_improvement);
-}
 
-unsigned thread_count(unsigned asked) {
-    return asked == 0 ? std::max(1U, usable_processors()) : asked;
-}
+    PreparationReport prepare(const PrepareOptions& options) {
+        const std::lock_guard lock(mutex_);
+        if (prepared_.contains({options.cache_dir, options.accelerate}) ||
+            prepared_.contains({options.cache_dir, true}))
+            return {};
+        return open(options);
+    }
+
+  private:
+    // Opens the solver that `options` call for and brings their directory up
+    // to date; called with the lock held.
+    PreparationReport open(const PrepareOptions& options) {
+        SolverOptions solver{options.cache_dir, options.accelerate, options.sink, 0};
+        PreparationReport report;
+        std::optional<Solver>& slot = options.accelerate ? accelerated_ : plain_;
+        if (current_.load() == nullptr || (options.accelerate && !accelerated_)) {
+            report = slot.emplace(std::move(solver)).report();
+            current_.store(&*slot, std::memory_order_release);
+        } else {
+            // The solver stays; a solver of one thread checks the directory.
+            solver.threads = 1;
+            report = Solver(std::move(solver)).report();
+        }
+        prepared_.insert({options.cache_dir, options.accelerate});
+        return report;
+    }
+
+    std::mutex mutex_;
+    std::optional<Solver> plain_;
+    std::optional<Solver> accelerated_;  // once a prepare() asked for acceleration
+    std::atomic<const Solver*> current_{nullptr};
+    std::set<std::pair<std::string, bool>> prepared_;  // directories and acceleration choices
+};
 
 }  // namespace
 
+PreparationReport prepare(const PrepareOptions& options) {
+    return immortal<DefaultSolvers>().prepare(options);
+}
+
 SolveOutcome solve(std::string_view facelets, const SolveOptions& options) {
-    const unsigned threads = thread_count(options.threads);
-    if (threads == 1) return solve_with(facelets, options, nullptr, 0);
-    return solve_with(facelets, options, &shared_split_pool(threads - 1), threads - 1);
+    return immortal<DefaultSolvers>().current().solve(facelets, options);
 }
 
 std::vector<SolveOutcome> solve_many(std::span<const std::string> facelets,
                                      const SolveOptions& options, unsigned threads) {
-    std::vector<SolveOutcome> results(facelets.size());
-    if (facelets.empty()) return results;
-    // Prepared here, so that the workers start on ready tables.
-    (void)prepare();
-    // Whole cubes per thread while more cubes than threads are left; the
-    // threads without a cube left then search the last cubes with their
-    // owners.
-    solve_batch(facelets.size(), thread_count(threads),
-                [&](std::size_t i, SplitPool* pool, unsigned helpers) {
-                    results[i] = solve_with(facelets[i], options, pool, helpers);
-                });
-    return results;
+    if (facelets.empty()) return {};
+    BatchOptions batch;
+    batch.threads = threads;
+    return immortal<DefaultSolvers>().current().solve_many(facelets, options, batch);
 }
 
 }  // namespace kelvaro

@@ -1,23 +1,32 @@
 // The C interface over the public C++ one: statuses for outcomes, texts
 // copied into the caller's buffers within their sizes, and no exception
-// ever crossing into C.
+// ever crossing into C. Only kelvaro/kelvaro.h is used, as by any client.
 #include "kelvaro/kelvaro_c.h"
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvaro/kelvaro.h"
-#include "solver/cube_defs.h"
-#include "solver/cubiecube.h"
+
+// The handle of the C interface: a solver, nothing else.
+struct kelvaro_solver {
+    kelvaro::Solver solver;
+};
 
 namespace {
 
 using kelvaro::SolveOutcome;
 using kelvaro::SolveStatus;
 
-constexpr std::array<const char*, KELVARO_INTERNAL_ERROR + 1> kMessages{
+static_assert(KELVARO_MAX_THREADS == kelvaro::MAX_THREADS);
+static_assert(KELVARO_TEXT_SIZE > kelvaro::FACELET_COUNT);
+
+constexpr std::array<const char*, KELVARO_BAD_ARGUMENT + 1> kMessages{
     "success",
     "the facelet string has fewer than 54 characters",
     "the facelet string has more than 54 characters",
@@ -37,10 +46,13 @@ constexpr std::array<const char*, KELVARO_INTERNAL_ERROR + 1> kMessages{
     "the tables are ready, but some could not be saved to the cache directory",
     "unknown move",
     "internal error (out of memory?)",
+    "the solve was cancelled",
+    "the stickers are not six symbols nine times each with distinct centres",
+    "a number is outside its range",
 };
 
-int status_of(const SolveOutcome& outcome) {
-    switch (outcome.status) {
+int status_of(SolveStatus status) {
+    switch (status) {
         case SolveStatus::Solved:
             return KELVARO_OK;
         case SolveStatus::TooShort:
@@ -53,25 +65,28 @@ int status_of(const SolveOutcome& outcome) {
             return KELVARO_BAD_COUNT;
         case SolveStatus::NotACube:
             return KELVARO_NOT_A_CUBE;
-        case SolveStatus::Impossible:
-            switch (outcome.verifyCode) {
-                case kelvaro::VERIFY_EDGE_COUNT:
-                    return KELVARO_EDGE_MISSING;
-                case kelvaro::VERIFY_EDGE_FLIP:
-                    return KELVARO_EDGE_FLIPPED;
-                case kelvaro::VERIFY_CORNER_COUNT:
-                    return KELVARO_CORNER_MISSING;
-                case kelvaro::VERIFY_CORNER_TWIST:
-                    return KELVARO_CORNER_TWISTED;
-                default:
-                    return KELVARO_PARITY;
-            }
+        case SolveStatus::EdgeMissing:
+            return KELVARO_EDGE_MISSING;
+        case SolveStatus::EdgeFlipped:
+            return KELVARO_EDGE_FLIPPED;
+        case SolveStatus::CornerMissing:
+            return KELVARO_CORNER_MISSING;
+        case SolveStatus::CornerTwisted:
+            return KELVARO_CORNER_TWISTED;
+        case SolveStatus::Parity:
+            return KELVARO_PARITY;
         case SolveStatus::LengthLimit:
             return KELVARO_LENGTH_LIMIT;
         case SolveStatus::TimeLimit:
             return KELVARO_TIME_LIMIT;
         case SolveStatus::DepthLimit:
             return KELVARO_DEPTH_LIMIT;
+        case SolveStatus::Cancelled:
+            return KELVARO_CANCELLED;
+        case SolveStatus::UnknownMove:
+            return KELVARO_UNKNOWN_MOVE;
+        case SolveStatus::BadColors:
+            return KELVARO_BAD_COLORS;
     }
     return KELVARO_INTERNAL_ERROR;
 }
@@ -87,6 +102,59 @@ int copy_out(std::string_view text, char* out, std::size_t size, int status) {
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
     return status;
+}
+
+// Writes a text (or, when there is none, an empty text) into the buffer;
+// the status of the result or of the buffer.
+int store(std::optional<std::string_view> text, SolveStatus status, char* out, std::size_t size) {
+    if (!text) {
+        (void)copy_out("", out, size, KELVARO_OK);
+        return status_of(status);
+    }
+    return copy_out(*text, out, size, KELVARO_OK);
+}
+
+int store(const SolveOutcome& outcome, char* out, std::size_t size) {
+    return store(outcome.solved() ? std::optional<std::string_view>(outcome.text) : std::nullopt,
+                 outcome.status, out, size);
+}
+
+void clear(char* out, std::size_t size) {
+    if (size > 0) out[0] = '\0';
+}
+
+// At most one character beyond a cube is read: enough to tell a text too long.
+std::string_view cube_text(const char* facelets) {
+    return {facelets, ::strnlen(facelets, kelvaro::FACELET_COUNT + 1)};
+}
+
+kelvaro::SolveOptions solve_options(int max_length, int time_limit, int separator) {
+    kelvaro::SolveOptions options;
+    options.max_length = max_length;
+    options.time_limit = time_limit;
+    options.separator = separator != 0;
+    return options;
+}
+
+// The C sink as the library's; a null sink drops everything.
+kelvaro::MessageSink message_sink(kelvaro_message_sink sink, void* user) {
+    if (sink == nullptr) return kelvaro::quiet_sink;
+    return [sink, user](const kelvaro::Message& message) {
+        int kind = 0;
+        switch (message.kind) {
+            case kelvaro::MessageKind::Notice:
+                kind = 0;
+                break;
+            case kelvaro::MessageKind::Progress:
+                kind = 1;
+                break;
+            case kelvaro::MessageKind::Warning:
+                kind = 2;
+                break;
+        }
+        const std::string text(message.text);
+        sink(kind, text.c_str(), user);
+    };
 }
 
 int prepare_from(const char* cache_dir, kelvaro::MessageSink sink) {
@@ -106,40 +174,100 @@ int prepare_from(const char* cache_dir, kelvaro::MessageSink sink) {
 extern "C" {
 
 const char* kelvaro_version(void) {
-    return KELVARO_VERSION;
+    static const std::string version(kelvaro::version());
+    return version.c_str();
+}
+
+int kelvaro_solver_open(const char* cache_dir, int accelerate, unsigned threads,
+                        kelvaro_message_sink sink, void* user, kelvaro_solver** solver) {
+    if (solver == nullptr) return KELVARO_NULL_POINTER;
+    *solver = nullptr;
+    if (cache_dir == nullptr) return KELVARO_NULL_POINTER;
+    if (threads > KELVARO_MAX_THREADS) return KELVARO_BAD_ARGUMENT;
+    try {
+        kelvaro::SolverOptions options;
+        options.cache_dir = cache_dir;
+        options.accelerate = accelerate != 0;
+        options.sink = message_sink(sink, user);
+        options.threads = threads;
+        auto opened = std::make_unique<kelvaro_solver>(kelvaro_solver{kelvaro::Solver(options)});
+        const bool saved = opened->solver.report().all_saved();
+        *solver = opened.release();
+        return saved ? KELVARO_OK : KELVARO_TABLES_NOT_SAVED;
+    } catch (...) {
+        return KELVARO_INTERNAL_ERROR;
+    }
+}
+
+int kelvaro_solver_solve(const kelvaro_solver* solver, const char* facelets, int max_length,
+                         int time_limit, int separator, char* out, size_t out_size) {
+    if (solver == nullptr || facelets == nullptr || out == nullptr) return KELVARO_NULL_POINTER;
+    try {
+        return store(solver->solver.solve(cube_text(facelets),
+                                          solve_options(max_length, time_limit, separator)),
+                     out, out_size);
+    } catch (...) {
+        clear(out, out_size);
+        return KELVARO_INTERNAL_ERROR;
+    }
+}
+
+int kelvaro_solver_solve_many(const kelvaro_solver* solver, const char* const* facelets,
+                              size_t count, int max_length, int time_limit, int separator,
+                              unsigned threads, char* out, size_t text_size, int* statuses) {
+    if (solver == nullptr) return KELVARO_NULL_POINTER;
+    if (count == 0) return KELVARO_OK;
+    if (facelets == nullptr || out == nullptr || statuses == nullptr) return KELVARO_NULL_POINTER;
+    try {
+        // The cubes that are given, and where each one's answer goes.
+        std::vector<std::string> cubes;
+        std::vector<std::size_t> places;
+        cubes.reserve(count);
+        places.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (facelets[i] == nullptr) continue;
+            cubes.emplace_back(cube_text(facelets[i]));
+            places.push_back(i);
+        }
+        kelvaro::BatchOptions batch;
+        batch.threads = threads;
+        const std::vector<SolveOutcome> outcomes = solver->solver.solve_many(
+            cubes, solve_options(max_length, time_limit, separator), batch);
+        for (std::size_t i = 0; i < count; ++i) {
+            statuses[i] = KELVARO_NULL_POINTER;
+            clear(out + i * text_size, text_size);
+        }
+        for (std::size_t k = 0; k < outcomes.size(); ++k) {
+            const std::size_t i = places[k];
+            statuses[i] = store(outcomes[k], out + i * text_size, text_size);
+        }
+        return KELVARO_OK;
+    } catch (...) {
+        return KELVARO_INTERNAL_ERROR;
+    }
+}
+
+void kelvaro_solver_close(kelvaro_solver* solver) {
+    const std::unique_ptr<kelvaro_solver> owned(solver);
 }
 
 int kelvaro_prepare(const char* cache_dir) {
-    return prepare_from(cache_dir, kelvaro::standard_streams_sink);
+    return prepare_from(cache_dir, kelvaro::standard_error_sink);
 }
 
 int kelvaro_prepare_with_sink(const char* cache_dir, kelvaro_message_sink sink, void* user) {
-    return prepare_from(cache_dir, [sink, user](kelvaro::MessageKind kind, std::string_view text) {
-        if (sink == nullptr) return;
-        const std::string copy(text);
-        sink(kind == kelvaro::MessageKind::Progress ? 1 : 0, copy.c_str(), user);
-    });
+    return prepare_from(cache_dir, message_sink(sink, user));
 }
 
 int kelvaro_solve(const char* facelets, int max_length, int time_limit, int separator, char* out,
                   size_t out_size) {
     if (facelets == nullptr || out == nullptr) return KELVARO_NULL_POINTER;
     try {
-        // At most one character beyond a cube is read: enough to tell a text too long.
-        const auto length = ::strnlen(facelets, kelvaro::N_FACELET + 1);
-        kelvaro::SolveOptions options;
-        options.max_length = max_length;
-        options.time_limit = time_limit;
-        options.separator = separator != 0;
-        const SolveOutcome outcome = kelvaro::solve(std::string_view(facelets, length), options);
-        const int status = status_of(outcome);
-        if (status != KELVARO_OK) {
-            (void)copy_out("", out, out_size, status);
-            return status;
-        }
-        return copy_out(outcome.text, out, out_size, KELVARO_OK);
+        return store(
+            kelvaro::solve(cube_text(facelets), solve_options(max_length, time_limit, separator)),
+            out, out_size);
     } catch (...) {
-        if (out_size > 0) out[0] = '\0';
+        clear(out, out_size);
         return KELVARO_INTERNAL_ERROR;
     }
 }
@@ -148,13 +276,9 @@ int kelvaro_scramble(const char* moves, char* out, size_t out_size) {
     if (moves == nullptr || out == nullptr) return KELVARO_NULL_POINTER;
     try {
         const kelvaro::TextResult result = kelvaro::scramble(moves);
-        if (!result.ok()) {
-            (void)copy_out("", out, out_size, KELVARO_UNKNOWN_MOVE);
-            return KELVARO_UNKNOWN_MOVE;
-        }
-        return copy_out(*result.text, out, out_size, KELVARO_OK);
+        return store(result.text, result.status, out, out_size);
     } catch (...) {
-        if (out_size > 0) out[0] = '\0';
+        clear(out, out_size);
         return KELVARO_INTERNAL_ERROR;
     }
 }

@@ -2,7 +2,6 @@
 // words when it fails one of them or the search gives up.
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "cube_check.h"
@@ -10,32 +9,16 @@
 #include "facecube.h"
 #include "rejection.h"
 #include "search.h"
+#include "text_format.h"
 
 namespace kelvaro {
 
 namespace {
 
-constexpr int CENTRE_OFFSET = 4;  // the centre is facelet 5 of its face
-
 // The face of a face letter, or -1 for any other character.
 int face_of(char c) {
     const auto pos = FACE_LETTERS.find(c);
     return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
-
-// Facelet number as written on the net, e.g. "R4" for facelet 12.
-std::string facelet_name(int facelet) {
-    std::string name(1, FACE_LETTERS[facelet / N_FACELET_PER_FACE]);
-    name += std::to_string(facelet % N_FACELET_PER_FACE + 1);
-    return name;
-}
-
-std::string printable(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u < 0x7F) return std::string("'") + c + "'";
-    std::array<char, 8> buf{};
-    std::snprintf(buf.data(), buf.size(), "0x%02X", u);
-    return buf.data();
 }
 
 constexpr std::array<std::string_view, N_CORNER> CORNER_NAMES{"URF", "UFL", "ULB", "UBR",
@@ -70,15 +53,15 @@ std::string not_a_cube_reason(std::string_view cube, const std::string& readBack
         for (int32_t f : fs)
             if (cube[static_cast<std::size_t>(f)] != readBack[static_cast<std::size_t>(f)])
                 return "corner position " + std::string(CORNER_NAMES[i]) + " shows " +
-                       shown(cube, fs) + " (" + facelet_name(fs[0]) + ", " + facelet_name(fs[1]) +
-                       ", " + facelet_name(fs[2]) + "), colours no corner has in this order";
+                       shown(cube, fs) + " (" + sticker_name(fs[0]) + ", " + sticker_name(fs[1]) +
+                       ", " + sticker_name(fs[2]) + "), colours no corner has in this order";
     }
     for (int i = 0; i < N_EDGE; ++i) {
         const auto& fs = edgeFacelet[i];
         for (int32_t f : fs)
             if (cube[static_cast<std::size_t>(f)] != readBack[static_cast<std::size_t>(f)])
                 return "edge position " + std::string(EDGE_NAMES[i]) + " shows " + shown(cube, fs) +
-                       " (" + facelet_name(fs[0]) + ", " + facelet_name(fs[1]) +
+                       " (" + sticker_name(fs[0]) + ", " + sticker_name(fs[1]) +
                        "), colours no edge has";
     }
     return "the stickers form no real cube";
@@ -101,21 +84,22 @@ std::string missing_and_doubled(const std::array<int32_t, N>& perm,
     return std::string(kind) + " " + missing + " is missing and " + doubled + " appears twice";
 }
 
-std::string impossible_reason(const CubeCheck& check) {
-    switch (check.verifyCode) {
+// The words for the first check that `check` (of `cubeString`) failed.
+std::string rejection_text(const CubeCheck& check, std::string_view cubeString);
+
+// The status of a failed verify().
+SolveStatus verify_status(int code) {
+    switch (code) {
         case VERIFY_EDGE_COUNT:
-            return missing_and_doubled(check.cube.ep, EDGE_NAMES, "edge");
+            return SolveStatus::EdgeMissing;
         case VERIFY_EDGE_FLIP:
-            return "an edge is flipped in place";
+            return SolveStatus::EdgeFlipped;
         case VERIFY_CORNER_COUNT:
-            return missing_and_doubled(check.cube.cp, CORNER_NAMES, "corner");
+            return SolveStatus::CornerMissing;
         case VERIFY_CORNER_TWIST:
-            return "a corner is twisted in place";
-        case VERIFY_PARITY:
-            return "two pieces are swapped (corner and edge permutations differ in parity)";
+            return SolveStatus::CornerTwisted;
         default:
-            return "the cube cannot be reached by face turns (code " +
-                   std::to_string(check.verifyCode) + ")";
+            return SolveStatus::Parity;
     }
 }
 
@@ -150,8 +134,8 @@ CubeCheck check_cube_string(std::string_view cubeString) {
         check.rejection = SolveStatus::NotACube;
         return check;
     }
-    check.verifyCode = verify(check.cube);
-    if (check.verifyCode != VERIFY_OK) check.rejection = SolveStatus::Impossible;
+    if (const int code = verify(check.cube); code != VERIFY_OK)
+        check.rejection = verify_status(code);
     return check;
 }
 
@@ -160,15 +144,29 @@ std::string too_long_reason(std::size_t length) {
            std::to_string(N_FACELET);
 }
 
-std::optional<std::string> rejection_reason(std::string_view cubeString) {
+std::optional<Rejection> find_rejection(std::string_view cubeString) {
     if (cubeString.size() > static_cast<std::size_t>(N_FACELET))
-        return too_long_reason(cubeString.size());
-    return prefix_rejection_reason(cubeString);
+        return Rejection{SolveStatus::TooLong, too_long_reason(cubeString.size())};
+    const CubeCheck check = check_cube_string(cubeString);
+    if (!check.rejection) return std::nullopt;
+    return Rejection{*check.rejection, rejection_text(check, cubeString)};
+}
+
+std::optional<std::string> rejection_reason(std::string_view cubeString) {
+    std::optional<Rejection> rejection = find_rejection(cubeString);
+    if (!rejection) return std::nullopt;
+    return std::move(rejection->reason);
 }
 
 std::optional<std::string> prefix_rejection_reason(std::string_view cubeString) {
     const CubeCheck check = check_cube_string(cubeString);
     if (!check.rejection) return std::nullopt;
+    return rejection_text(check, cubeString);
+}
+
+namespace {
+
+std::string rejection_text(const CubeCheck& check, std::string_view cubeString) {
     switch (*check.rejection) {
         case SolveStatus::TooShort:
             return "the facelet string has " + std::to_string(cubeString.size()) +
@@ -177,8 +175,8 @@ std::optional<std::string> prefix_rejection_reason(std::string_view cubeString) 
             for (int i = 0; i < N_FACELET; ++i) {
                 const char c = cubeString[static_cast<std::size_t>(i)];
                 if (face_of(c) < 0)
-                    return "character " + printable(c) + " at position " + std::to_string(i + 1) +
-                           " (facelet " + facelet_name(i) +
+                    return "character " + quoted_char(c) + " at position " + std::to_string(i + 1) +
+                           " (facelet " + sticker_name(i) +
                            ") is not a face letter (U, R, F, D, L or B)";
             }
             break;
@@ -200,13 +198,23 @@ std::optional<std::string> prefix_rejection_reason(std::string_view cubeString) 
         case SolveStatus::NotACube:
             return not_a_cube_reason(cubeString.substr(0, N_FACELET),
                                      to_String(toFaceCube(check.cube)));
-        case SolveStatus::Impossible:
-            return impossible_reason(check);
+        case SolveStatus::EdgeMissing:
+            return missing_and_doubled(check.cube.ep, EDGE_NAMES, "edge");
+        case SolveStatus::EdgeFlipped:
+            return "an edge is flipped in place";
+        case SolveStatus::CornerMissing:
+            return missing_and_doubled(check.cube.cp, CORNER_NAMES, "corner");
+        case SolveStatus::CornerTwisted:
+            return "a corner is twisted in place";
+        case SolveStatus::Parity:
+            return "two pieces are swapped (corner and edge permutations differ in parity)";
         default:
             break;
     }
     return "the cube is rejected";
 }
+
+}  // namespace
 
 std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeString,
                              int32_t maxLength, int32_t timeLimit) {
@@ -222,6 +230,8 @@ std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeS
         case SolveStatus::DepthLimit:
             return "the search stopped: a longer phase one would outgrow its record of " +
                    std::to_string(SEARCH_LEVELS) + " levels";
+        case SolveStatus::Cancelled:
+            return std::string(CANCELLED_REASON);
         case SolveStatus::TooLong:
             return too_long_reason(cubeString.size());
         default:

@@ -12,15 +12,27 @@
 
 namespace kelvaro {
 
-// The first reason why `cubeString` describes no possible cube, in words, or
-// nothing when it describes one: a text longer than a cube is rejected
-// (as the public solve() does), then the checks of its first 54 characters.
-[[nodiscard]] std::optional<std::string> rejection_reason(std::string_view cubeString);
+// Why a text describes no possible cube: the status and the words.
+struct Rejection {
+    SolveStatus status = SolveStatus::TooShort;
+    std::string reason;
+};
+
+// The first reason why `cubeString` describes no possible cube, or nothing
+// when it describes one: a text longer than a cube is rejected (as the
+// public solve() does), then the checks of its first 54 characters.
+[[nodiscard]] std::optional<Rejection> find_rejection(std::string_view cubeString);
+
+// find_rejection()'s words alone are the public rejection_reason()
+// (kelvaro/kelvaro.h).
 
 // The first reason why the first 54 characters of `cubeString` describe no
 // possible cube (the same checks, in the same order, as solve_cube and
 // solution() make before they search, reading only those), or nothing.
 [[nodiscard]] std::optional<std::string> prefix_rejection_reason(std::string_view cubeString);
+
+// The reason of a cancelled solve.
+inline constexpr std::string_view CANCELLED_REASON = "the solve was cancelled";
 
 // "the facelet string has LENGTH characters; it needs exactly 54".
 [[nodiscard]] std::string too_long_reason(std::size_t length);

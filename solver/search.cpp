@@ -41,7 +41,7 @@ class PhaseOne {
 
     PhaseOne(searchpath_t& path, const SearchTables& t, int32_t maxLength, int32_t timeLimit,
              std::time_t start, SearchStats& stats, PhaseOnePart* part = nullptr,
-             const AccelTables* accel = nullptr)
+             const AccelTables* accel = nullptr, const std::atomic<bool>* cancel = nullptr)
         : p_(path),
           t_(t),
           accel_(accel),
@@ -49,7 +49,8 @@ class PhaseOne {
           timeLimit_(timeLimit),
           start_(start),
           stats_(stats),
-          part_(part) {}
+          part_(part),
+          cancel_(cancel) {}
 
     // The cube at level 0, its distances in the two pruning tables and, with
     // the acceleration tables, its exact distance to the subgroup.
@@ -113,6 +114,7 @@ class PhaseOne {
         // The moves of this level are used up.
         if (std::time(nullptr) - start_ > timeLimit_) return Stop::Timeout;
         if (part_ != nullptr && part_->stop(part_->context)) return Stop::Cancelled;
+        if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return Stop::Cancelled;
         return Stop::None;
     }
 
@@ -269,6 +271,7 @@ class PhaseOne {
     const std::time_t start_;
     SearchStats& stats_;
     PhaseOnePart* const part_;
+    const std::atomic<bool>* const cancel_;
     int32_t d1_ = 1;
     int32_t total_ = 0;
     // Levels 1..replayed_ of the record hold the phase-two coordinates of the
@@ -283,9 +286,10 @@ struct PhaseOneResult {
 };
 
 PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
-                         const SearchTables& t, SearchStats& stats, const AccelTables* accel) {
+                         const SearchTables& t, SearchStats& stats, const AccelTables* accel,
+                         const std::atomic<bool>* cancel) {
     const std::time_t start = std::time(nullptr);
-    PhaseOne search(p, t, maxLength, timeLimit, start, stats, nullptr, accel);
+    PhaseOne search(p, t, maxLength, timeLimit, start, stats, nullptr, accel, cancel);
     const SolverTables& prun = *t.source;
     const int flipDistance = getPruning(prun.Slice_Flip_Prun.data(),
                                         static_cast<uint32_t>(N_SLICE * p.flip[0] + p.slice[0]));
@@ -299,8 +303,9 @@ PhaseOneResult phase_one(searchpath_t& p, int32_t maxLength, int32_t timeLimit,
             case PhaseOne::Stop::Accepted:
                 return {SolveStatus::Solved, d1, search.total()};
             case PhaseOne::Stop::Timeout:
-            case PhaseOne::Stop::Cancelled:
                 return {SolveStatus::TimeLimit};
+            case PhaseOne::Stop::Cancelled:
+                return {SolveStatus::Cancelled};
             case PhaseOne::Stop::None:
                 break;
         }
@@ -343,11 +348,12 @@ SolveOutcome solve_cube(std::string_view cubeString, int32_t maxLength, int32_t 
 }
 
 SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength, int32_t timeLimit,
-                             int32_t markPhases, const AccelTables* accel) {
+                             int32_t markPhases, const AccelTables* accel,
+                             const std::atomic<bool>* cancel) {
     return framed_solve(
         cubeString, maxLength, timeLimit, [&](searchpath_t path, SolveOutcome& outcome) {
-            const PhaseOneResult result =
-                phase_one(path, maxLength, timeLimit, search_tables(), outcome.stats, accel);
+            const PhaseOneResult result = phase_one(path, maxLength, timeLimit, search_tables(),
+                                                    outcome.stats, accel, cancel);
             outcome.status = result.status;
             if (result.status != SolveStatus::Solved) return;
             outcome.length = result.length;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -25,10 +26,20 @@ struct AccelTables;
                                 const AccelTables* accel = nullptr);
 
 // solve_cube on prepared tables, with the acceleration tables `accel` or,
-// for nullptr, without them; the text is the same either way.
+// for nullptr, without them; the text is the same either way. When `cancel`
+// is given and becomes true, the search ends (where it checks its time
+// limit) with status Cancelled.
 [[nodiscard]] SolveOutcome solve_cube_with(std::string_view cubeString, int32_t maxLength,
                                            int32_t timeLimit, int32_t markPhases,
-                                           const AccelTables* accel);
+                                           const AccelTables* accel,
+                                           const std::atomic<bool>* cancel = nullptr);
+
+// The nanoseconds from `began` until now.
+[[nodiscard]] inline uint64_t nanoseconds_since(std::chrono::steady_clock::time_point began) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - began)
+                                     .count());
+}
 
 // The frame of every solve: the text checked, `search(start, outcome)` run
 // for an acceptable cube on its start record (it fills the status, the
@@ -40,16 +51,11 @@ template <typename Search>
     const auto began = std::chrono::steady_clock::now();
     SolveOutcome outcome;
     const CubeCheck check = check_cube_string(cubeString);
-    if (check.rejection) {
+    if (check.rejection)
         outcome.status = *check.rejection;
-        outcome.verifyCode = check.verifyCode;
-    } else {
+    else
         search(start_searchpath(get_coordcube(check.cube)), outcome);
-    }
-    outcome.microseconds =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::steady_clock::now() - began)
-                                  .count());
+    outcome.nanoseconds = nanoseconds_since(began);
     if (!outcome.solved())
         outcome.reason = describe_failure(outcome, cubeString, maxLength, timeLimit);
     return outcome;
@@ -66,7 +72,7 @@ enum class PhaseOneStop : uint8_t {
     None,       // every sequence of that length was tried, none accepted
     Accepted,   // phase two accepted one
     Timeout,    // the time limit ran out
-    Cancelled,  // the part's stop() asked for it
+    Cancelled,  // the part's stop() asked for it, or the solve was cancelled
 };
 
 // Deepest level a part of the phase-one search can fix or collect at.

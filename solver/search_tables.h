@@ -117,7 +117,7 @@ struct SearchTables {
 // Thread-safe.
 [[nodiscard]] const SearchTables& search_tables();
 
-// Derives them from `t`; called once, by the first prepare(), before the
+// Derives them from `t`; called once, by the first open_tables(), before the
 // tables are published to any reader.
 void derive_search_tables(const SolverTables& t);
 

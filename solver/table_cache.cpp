@@ -5,9 +5,13 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include "messages.h"
 
 namespace kelvaro {
 
@@ -17,6 +21,8 @@ constexpr std::string_view kPathTooLong = "Path to cache tables is too long\n";
 constexpr std::string_view kCannotCreateDir = "cannot create cache tables directory\n";
 // Attempts at finding an unused temporary name before a save gives up.
 constexpr int kTemporaryAttempts = 100;
+// The bytes of a cache file read at a time to check its digest.
+constexpr std::size_t kDigestChunk = std::size_t{1} << 20;
 
 // Closes a file descriptor when it goes out of scope.
 class FileHandle {
@@ -28,6 +34,12 @@ class FileHandle {
         if (fd_ >= 0) ::close(fd_);
     }
     [[nodiscard]] int get() const { return fd_; }
+    // Gives up the descriptor without closing it.
+    [[nodiscard]] int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Closes now and reports whether the close succeeded.
     [[nodiscard]] bool close() {
         const int fd = fd_;
@@ -98,6 +110,48 @@ bool write_atomically(std::span<const std::byte> storage, const std::string& pat
     return ok;
 }
 
+// Opens `path` for reading when it is a regular file: only a regular file
+// can hold a table. Anything else (a FIFO, a device, a directory) is not
+// opened in a way that could block or act on it: it is checked before the
+// open, and the open itself does not wait. -1 on failure.
+int open_regular(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return file.release();
+}
+
+// Reads exactly bytes.size() bytes from `fd`; false on a failure or an
+// early end of the file.
+bool read_exactly(int fd, std::span<std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The digest of the first `size` bytes of `path`, read in chunks; nothing
+// when the file cannot be opened or holds fewer bytes.
+std::optional<uint64_t> file_digest(const std::string& path, std::size_t size) {
+    FileHandle file(open_regular(path));
+    if (file.get() < 0) return std::nullopt;
+    const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                                XXH3_freeState);
+    if (!state || XXH3_64bits_reset(state.get()) != XXH_OK) return std::nullopt;
+    const auto buffer = std::make_unique_for_overwrite<std::array<std::byte, kDigestChunk>>();
+    for (std::size_t left = size; left > 0;) {
+        const std::span<std::byte> chunk(buffer->data(), std::min(left, kDigestChunk));
+        if (!read_exactly(file.get(), chunk)) return std::nullopt;
+        (void)XXH3_64bits_update(state.get(), chunk.data(), chunk.size());
+        left -= chunk.size();
+    }
+    return XXH3_64bits_digest(state.get());
+}
+
 }  // namespace
 
 std::optional<std::string> join_path(std::string_view tableDir, std::string_view name) {
@@ -115,22 +169,8 @@ uint64_t table_digest(std::span<const std::byte> bytes) {
 }
 
 bool read_from_file(std::span<std::byte> storage, const std::string& path) {
-    // Only a regular file can hold a table. Anything else (a FIFO, a device,
-    // a directory) is not opened in a way that could block or act on it: it
-    // is checked before the open, and the open itself does not wait.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) return false;
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::span<std::byte> rest = storage;
-    while (!rest.empty()) {
-        const ssize_t n = ::read(file.get(), rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        rest = rest.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
+    FileHandle file(open_regular(path));
+    return file.get() >= 0 && read_exactly(file.get(), storage);
 }
 
 int make_dir(const std::string& path) {
@@ -147,13 +187,21 @@ CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> stor
     return CacheLookup::Loaded;
 }
 
+CacheLookup lookup_cached_digest(std::string_view name, std::size_t size, std::string_view tableDir,
+                                 uint64_t digest) {
+    const std::optional<std::string> path = join_path(tableDir, name);
+    if (!path) return CacheLookup::PathTooLong;
+    if (::access(path->c_str(), R_OK) != 0) return CacheLookup::Missing;
+    return file_digest(*path, size) == digest ? CacheLookup::Loaded : CacheLookup::Damaged;
+}
+
 void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir,
                    const MessageSink& sink) {
     switch (result) {
         case CacheLookup::Loaded:
             return;
         case CacheLookup::PathTooLong:
-            sink(MessageKind::Notice, kPathTooLong);
+            send_notice(sink, kPathTooLong, name);
             return;
         case CacheLookup::Missing:
         case CacheLookup::Damaged: {
@@ -161,7 +209,7 @@ void report_lookup(CacheLookup result, std::string_view name, std::string_view t
             const std::string_view what = result == CacheLookup::Missing
                                               ? " was not found. Recalculating.\n"
                                               : " is damaged. Recalculating.\n";
-            sink(MessageKind::Notice, "Cache table " + path + std::string(what));
+            send_notice(sink, "Cache table " + path + std::string(what), name);
             return;
         }
     }
@@ -170,17 +218,17 @@ void report_lookup(CacheLookup result, std::string_view name, std::string_view t
 bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
                   std::string_view tableDir, const MessageSink& sink) {
     if (!ensure_directory(std::string(tableDir))) {
-        sink(MessageKind::Notice, kCannotCreateDir);
+        send_warning(sink, kCannotCreateDir, name);
         return false;
     }
     const std::optional<std::string> path = join_path(tableDir, name);
     if (!path) {
-        sink(MessageKind::Notice, kPathTooLong);
+        send_warning(sink, kPathTooLong, name);
         return false;
     }
     if (!write_atomically(storage, *path)) {
         const std::string reason = std::strerror(errno);
-        sink(MessageKind::Notice, "Cache table " + *path + " could not be saved: " + reason + "\n");
+        send_warning(sink, "Cache table " + *path + " could not be saved: " + reason + "\n", name);
         return false;
     }
     return true;

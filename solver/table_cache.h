@@ -43,6 +43,12 @@ enum class CacheLookup : int8_t {
 [[nodiscard]] CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> storage,
                                               std::string_view tableDir, uint64_t digest);
 
+// The lookup without reading the table into memory: whether the cache file
+// `name` in `tableDir` starts with `size` bytes whose digest is `digest`.
+// The file is read in chunks, never whole.
+[[nodiscard]] CacheLookup lookup_cached_digest(std::string_view name, std::size_t size,
+                                               std::string_view tableDir, uint64_t digest);
+
 // Sends the notice that belongs to a lookup answer (nothing for Loaded) to
 // `sink`.
 void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir,
@@ -52,7 +58,7 @@ void report_lookup(CacheLookup result, std::string_view name, std::string_view t
 // directory (one level) first when needed. The bytes go to a temporary file
 // in the directory that is then renamed over the table's name, and the
 // temporary is removed when any step fails. Failures are reported to
-// `sink` as notices; returns whether the file was written.
+// `sink` as warnings; returns whether the file was written.
 [[nodiscard]] bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
                                 std::string_view tableDir, const MessageSink& sink);
 

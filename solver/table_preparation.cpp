@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "accel_tables.h"
 #include "coordcube.h"
+#include "messages.h"
 #include "search_tables.h"
 #include "table_build.h"
 #include "table_cache.h"
@@ -24,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The process's tables; zero until the first prepare() has made them ready,
+// The process's tables; zero until the first open_tables() has made them ready,
 // after which they never change.
 TableStorage g_storage;
 std::once_flag g_prepareOnce;
@@ -39,6 +39,31 @@ void advise_huge_pages(TableStorage& storage) {
 
 double milliseconds_between(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// The progress lines of the longest table: its generation begins, ends, and
+// it is saved.
+void progress_line(const MessageSink& sink, int line) {
+    static constexpr std::array<std::string_view, 3> TEXTS{"1\n", "2\n", "3\n"};
+    const auto k = static_cast<std::size_t>(line - 1);
+    send_progress(sink, TEXTS[k], static_cast<double>(k) / 2, PROGRESS_TABLE);
+}
+
+// Prepares the process's tables from `tableDir` unless they are ready;
+// returns whether this call prepared them, with their report in `report`.
+bool prepare_process_tables(std::string_view tableDir, const MessageSink& sink,
+                            PreparationReport& report) {
+    bool prepared = false;
+    if (!g_prepared.load(std::memory_order_acquire)) {
+        std::call_once(g_prepareOnce, [&] {
+            advise_huge_pages(g_storage);
+            report = prepare_table_storage(g_storage, tableDir, sink);
+            derive_search_tables(g_storage.tables);
+            g_prepared.store(true, std::memory_order_release);
+            prepared = true;
+        });
+    }
+    return prepared;
 }
 
 // Which generated tables are complete, and when they completed.
@@ -117,11 +142,11 @@ PreparationReport prepare_table_storage(TableStorage& storage, std::string_view 
                 report_lookup(lookups[k], entry.name, tableDir, sink);
                 if (table.source == TableSource::Loaded) continue;
                 const bool progress = entry.name == PROGRESS_TABLE;
-                if (progress) sink(MessageKind::Progress, "1\n");
+                if (progress) progress_line(sink, 1);
                 const Clock::time_point complete = completion.wait(k);
-                if (progress) sink(MessageKind::Progress, "2\n");
+                if (progress) progress_line(sink, 2);
                 table.saved = dump_to_file(entry.storage(tables), entry.name, tableDir, sink);
-                if (progress) sink(MessageKind::Progress, "3\n");
+                if (progress) progress_line(sink, 3);
                 table.milliseconds += milliseconds_between(buildStart, complete) +
                                       milliseconds_between(complete, Clock::now());
             }
@@ -153,49 +178,57 @@ std::unique_ptr<TableStorage> make_table_storage() {
     return storage;
 }
 
-PreparationReport prepare(const PrepareOptions& options) {
+PreparationReport refresh_cache_files(std::span<const ReadyTable> tables, std::string_view tableDir,
+                                      const MessageSink& sink) {
+    const Clock::time_point start = Clock::now();
     PreparationReport report;
-    if (options.accelerate && acceleration() == nullptr) {
-        // The acceleration's preparation prepares the twelve tables too, at
-        // the same time as its own work; the report keeps them first.
-        // Its time then covers both.
-        PreparationReport accel = prepare_acceleration(options.cache_dir, options.sink, &report);
-        if (report.tables.empty()) {
-            PrepareOptions twelve = options;
-            twelve.accelerate = false;
-            report = prepare(twelve);
-            report.milliseconds += accel.milliseconds;
+    for (const ReadyTable& ready : tables) {
+        const Clock::time_point tableStart = Clock::now();
+        TableReport& table = report.tables.emplace_back();
+        table.name = std::string(ready.name);
+        table.bytes = ready.bytes.size();
+        table.acceleration = ready.acceleration;
+        const CacheLookup lookup =
+            lookup_cached_digest(ready.name, ready.bytes.size(), tableDir, ready.digest);
+        if (lookup == CacheLookup::Loaded) {
+            table.source = TableSource::Loaded;
         } else {
-            report.milliseconds = accel.milliseconds;
+            table.source =
+                lookup == CacheLookup::Damaged ? TableSource::Regenerated : TableSource::Generated;
+            report_lookup(lookup, ready.name, tableDir, sink);
+            if (ready.progress) {
+                progress_line(sink, 1);
+                progress_line(sink, 2);
+            }
+            table.saved = dump_to_file(ready.bytes, ready.name, tableDir, sink);
+            if (ready.progress) progress_line(sink, 3);
         }
-        for (TableReport& table : accel.tables) report.tables.push_back(std::move(table));
-        return report;
+        table.milliseconds = milliseconds_between(tableStart, Clock::now());
     }
-    if (!g_prepared.load(std::memory_order_acquire)) {
-        std::call_once(g_prepareOnce, [&] {
-            advise_huge_pages(g_storage);
-            const MessageSink sink =
-                options.sink ? options.sink : MessageSink(standard_streams_sink);
-            report = prepare_table_storage(g_storage, options.cache_dir, sink);
-            derive_search_tables(g_storage.tables);
-            g_prepared.store(true, std::memory_order_release);
-        });
-    }
+    report.milliseconds = milliseconds_between(start, Clock::now());
     return report;
 }
 
-const SolverTables& prepare_tables(std::string_view tableDir) {
-    if (!g_prepared.load(std::memory_order_acquire)) {
-        PrepareOptions options;
-        options.cache_dir = std::string(tableDir);
-        (void)prepare(options);
+PreparationReport open_tables(std::string_view tableDir, const MessageSink& sink) {
+    PreparationReport report;
+    if (prepare_process_tables(tableDir, sink, report)) return report;
+    std::array<ReadyTable, N_TABLES> ready{};
+    for (std::size_t k = 0; k < N_TABLES; ++k) {
+        const TableEntry& entry = TABLE_LIST[k];
+        ready[k] = {entry.name, entry.bytes(g_storage.tables), entry.digest, false,
+                    entry.name == PROGRESS_TABLE};
     }
+    return refresh_cache_files(ready, tableDir, sink);
+}
+
+const SolverTables& prepare_tables(std::string_view tableDir) {
+    PreparationReport unused;
+    (void)prepare_process_tables(tableDir, standard_error_sink, unused);
     return g_storage.tables;
 }
 
 const SolverTables& prepared_tables() {
-    if (!g_prepared.load(std::memory_order_acquire)) (void)prepare();
-    return g_storage.tables;
+    return prepare_tables(DEFAULT_CACHE_DIR);
 }
 
 }  // namespace kelvaro

@@ -11,11 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace kelvaro {
+#include "kelvaro/kelvaro.h"
 
-// The processors this process may run on (fewer than the machine has under
-// an affinity mask or in a container); at least 1.
-[[nodiscard]] unsigned usable_processors();
+namespace kelvaro {
 
 class TableWorkers {
   public:

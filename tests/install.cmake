@@ -6,7 +6,6 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME library_readme_examples
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/install/readme_examples.py
             --build ${PROJECT_BINARY_DIR} --source ${PROJECT_SOURCE_DIR}
-            --cache ${PROJECT_BINARY_DIR}/test-cache
             --work ${CMAKE_CURRENT_BINARY_DIR}/readme-examples)
   set_tests_properties(library_readme_examples PROPERTIES LABELS no-sanitizer TIMEOUT 300
     RESOURCE_LOCK build_tree_install)

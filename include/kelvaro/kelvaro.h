@@ -5,16 +5,30 @@
 // F1-F9, D1-D9, L1-L9, B1-B9, each face read row by row from the top left as
 // seen in the cross-shaped net. Nothing here throws; failures are values.
 //
-// Thread safety: every function may be called from any thread at any time.
-// The tables are prepared once per process (by the first prepare() or, with
-// the default cache directory, by the first function that needs them);
-// concurrent first callers wait for the one that prepares.
+// A `Solver` is the library's handle: it owns its cache directory, its
+// message sink and its worker threads, so that several solvers in one
+// process never meet. The tables underneath are prepared once per process
+// and shared by every solver (they are the same bytes whatever the
+// directory), while each solver reads, writes and repairs the cache files of
+// its own directory. The free functions below are thin wrappers over one
+// default solver, opened on first use.
+//
+// Nothing is ever written to the caller's standard output: messages go to a
+// sink, and the default sink writes notices to standard error only.
+//
+// Thread safety: every function and every method of a Solver may be called
+// from any thread at any time, except that a Solver must not be destroyed
+// (or closed) while another thread is inside one of its methods.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,26 +48,55 @@ namespace kelvaro {
 
 inline constexpr std::string_view SOLVED_CUBE =
     "UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB";
+// The stickers of a cube: the length of every facelet string.
+inline constexpr std::size_t FACELET_COUNT = 54;
 inline constexpr int32_t DEFAULT_MAX_LENGTH = 6767;  // moves
 inline constexpr int32_t DEFAULT_TIME_LIMIT = 6767;  // whole seconds
 inline constexpr std::string_view DEFAULT_CACHE_DIR = "cache";
+// What the window and the command line show for a cube without a solution.
+inline constexpr std::string_view NO_SOLUTION = "No solution!";
+// The most threads a solver, a solve or a batch may use.
+inline constexpr unsigned MAX_THREADS = 1024;
+
+// The processors this process may run on (fewer than the machine has under
+// an affinity mask or in a container); at least 1. A thread count of 0
+// anywhere in this interface means this many.
+[[nodiscard]] KELVARO_API unsigned usable_processors();
 
 // ---- Messages ----
 
-// What a message of the table preparation is.
 enum class MessageKind : uint8_t {
-    Notice,  // a cache message, e.g. "Cache table cache/twistMove was not found. Recalculating.\n"
-    Progress,  // a progress line "1\n", "2\n", "3\n" of the longest table's generation
+    Notice,    // the cache at work, e.g. "Cache table cache/twistMove was not found.
+               // Recalculating.\n"
+    Warning,   // something could not be done, e.g. a table that could not be saved
+    Progress,  // how far a table's generation is
 };
 
-// Receives each message with its text, final newline included. It is called
-// from one thread at a time, not necessarily the one that called prepare(),
-// and must not throw.
-using MessageSink = std::function<void(MessageKind, std::string_view)>;
+struct Message {
+    MessageKind kind = MessageKind::Notice;
+    // The text, final newline included. For the twelve tables' generation
+    // the progress lines are "1\n", "2\n", "3\n" of the longest table (its
+    // generation begins, ends, and it is saved), with the fractions 0, 0.5
+    // and 1; the acceleration tables' progress messages have an empty text
+    // and come each time a further hundredth of a table is done.
+    std::string_view text;
+    // Progress only: the share of the generation under way that is done,
+    // from 0 to 1.
+    double fraction = 0;
+    // The table the message is about, when it is about one.
+    std::string_view table;
+};
 
-// The default sink: notices to standard error, progress lines to standard
-// output, each written and flushed as it comes.
-KELVARO_API void standard_streams_sink(MessageKind kind, std::string_view text);
+// Receives each message. It is called from one thread at a time, not
+// necessarily the caller's, and must not throw.
+using MessageSink = std::function<void(const Message&)>;
+
+// The default sink: notices and warnings to standard error, each written and
+// flushed as it comes; progress messages are dropped.
+KELVARO_API void standard_error_sink(const Message& message);
+
+// A sink that drops everything.
+KELVARO_API void quiet_sink(const Message& message);
 
 // ---- Tables ----
 
@@ -67,46 +110,64 @@ struct TableReport {
     std::string name;  // the table's (and its cache file's) name
     std::size_t bytes = 0;
     TableSource source = TableSource::Generated;
-    bool saved = false;  // generated and written to the cache
+    bool saved = false;         // generated and written to the cache
+    bool acceleration = false;  // one of the acceleration tables
     double milliseconds = 0;
 };
 
 struct PreparationReport {
-    std::vector<TableReport> tables;  // in preparation order; empty when already prepared
+    std::vector<TableReport> tables;  // in preparation order
     double milliseconds = 0;
-    [[nodiscard]] KELVARO_API bool all_saved()
-        const;  // every generated table was written to the cache
+    // Every table that was not loaded was written to the cache.
+    [[nodiscard]] KELVARO_API bool all_saved() const;
 };
-
-struct PrepareOptions {
-    std::string cache_dir = std::string(DEFAULT_CACHE_DIR);
-    // Also prepare the acceleration tables (extra files in the same
-    // directory); every later solve of the process uses them. The answers
-    // stay exactly the same, only faster.
-    bool accelerate = false;
-    MessageSink sink;  // empty: standard_streams_sink
-};
-
-// Makes the tables ready: the first call of the process does the work and
-// reports on each table; later calls return an empty report at once,
-// except that the first call with `accelerate` also prepares the
-// acceleration tables (with the cache directory it names).
-[[nodiscard]] KELVARO_API PreparationReport prepare(const PrepareOptions& options = {});
 
 // ---- Solving ----
 
-// Why a solve ended.
+// Why a solve (or a text function) ended. The values up to Parity say why a
+// text is no possible cube, in the order the checks are made.
 enum class SolveStatus : uint8_t {
-    Solved,
-    TooShort,      // fewer than 54 characters
-    TooLong,       // more than 54 characters
-    BadCharacter,  // a character that is not one of U R F D L B
-    BadCount,      // a face letter not used exactly nine times
-    NotACube,      // stickers that no real cube shows
-    Impossible,    // pieces missing, doubled, twisted, flipped or swapped
-    LengthLimit,   // no solution within max_length moves
-    TimeLimit,     // the time limit ran out
-    DepthLimit,    // the search would outgrow its record (max_length > 30 only)
+    Solved,         // a solution (for the text functions: a text)
+    TooShort,       // fewer than 54 characters
+    TooLong,        // more than 54 characters
+    BadCharacter,   // a character that is not one of U R F D L B
+    BadCount,       // a face letter not used exactly nine times
+    NotACube,       // stickers that no real cube shows
+    EdgeMissing,    // an edge missing and another doubled
+    EdgeFlipped,    // an edge flipped in place
+    CornerMissing,  // a corner missing and another doubled
+    CornerTwisted,  // a corner twisted in place
+    Parity,         // two pieces swapped
+    LengthLimit,    // no solution within max_length moves
+    TimeLimit,      // the time limit ran out
+    DepthLimit,     // the search would outgrow its record (max_length > 30 only)
+    Cancelled,      // the solve's cancel token was cancelled
+    UnknownMove,    // a move sequence holds something that is no move
+    BadColors,      // stickers that are not six symbols nine times each, with distinct centres
+};
+
+// Whether `status` says that a text is no possible cube.
+[[nodiscard]] constexpr bool is_rejection(SolveStatus status) {
+    return status >= SolveStatus::TooShort && status <= SolveStatus::Parity;
+}
+
+// Ends the solves that watch it. Copies share one state: cancelling any copy
+// cancels them all, for good.
+class KELVARO_API CancelToken {
+  public:
+    CancelToken();
+    void cancel() noexcept;
+    [[nodiscard]] bool cancelled() const noexcept;
+    // The flag that cancel() sets, for the searches that watch it.
+    [[nodiscard]] const std::atomic<bool>& flag() const noexcept;
+    // A new token that is cancelled when this one is (at once, or already
+    // when this one is cancelled now) and that can also be cancelled alone,
+    // leaving this one as it is.
+    [[nodiscard]] CancelToken child() const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 // Work done by one solve. A node is one move made on the coordinates.
@@ -120,11 +181,10 @@ struct SolveOutcome {
     SolveStatus status = SolveStatus::Solved;
     std::string text;           // the solution text, empty unless solved
     std::string reason;         // why there is none, in words; empty when solved
-    int verifyCode = 0;         // the piece check's code when Impossible
     int32_t length = 0;         // total moves of the solution
     int32_t phase1_length = 0;  // phase-one moves of the solution
     SearchStats stats;
-    uint64_t microseconds = 0;  // time spent in the search
+    uint64_t nanoseconds = 0;  // time the solve took
 
     [[nodiscard]] bool solved() const { return status == SolveStatus::Solved; }
 };
@@ -134,33 +194,162 @@ struct SolveOptions {
     int32_t time_limit = DEFAULT_TIME_LIMIT;  // give up after more than this many whole seconds
     bool separator = true;                    // ". " between the phase-one and phase-two moves
     // Threads that search one cube together (1: the calling thread alone, 0:
-    // one per usable processor). The text is the same for every count.
+    // all the solver's threads; never more than the solver has). The text is
+    // the same for every count.
     unsigned threads = 1;
     // Seconds to spend looking for shorter solutions (0: none), counted from
     // the start of the solve. After the first solution, the search is
     // repeated with max_length one below the length found until none is
     // found or the budget is spent, which ends the search under way at once;
     // the result is the shortest text found, exactly what max_length = its
-    // length gives (its stats and microseconds cover all the searches). A
-    // budget that is not a positive number (NaN included) means none; an
-    // infinite one ends only when no shorter solution exists.
+    // length gives (its stats and time cover all the searches). A budget
+    // that is not a positive number (NaN included) means none; an infinite
+    // one ends only when no shorter solution exists.
     double budget = 0;
     // Called for the first solution and for each shorter one that a budget
     // finds, with the seconds since the start of the solve, on the thread
     // that solves the cube (the caller's, for solve()).
     std::function<void(const SolveOutcome&, double seconds)> on_improvement;
+    // When given and cancelled, the solve ends within milliseconds with
+    // status Cancelled and the reason "the solve was cancelled"; a budget
+    // solve that has found a solution ends as when its budget is spent,
+    // solved with the shortest solution found so far.
+    std::optional<CancelToken> cancel;
 };
 
-// Solves one cube. Prepares the tables from DEFAULT_CACHE_DIR with the
-// default sink when nothing prepared them yet. The same input and options
-// always give the same text.
+// How a batch of cubes is shared out.
+struct BatchOptions {
+    // Threads for the batch (0: all the solver's; never more than it has).
+    // Each thread solves whole cubes while more cubes than threads are left;
+    // the last cubes are each searched by the threads that are free. The
+    // answers are the same for every count.
+    unsigned threads = 0;
+    // One cube at a time, each searched by all the threads.
+    bool split = false;
+    // Called once for each cube as soon as its outcome is known, with its
+    // index, from any of the batch's threads and in any order.
+    std::function<void(std::size_t index, const SolveOutcome&)> on_solved;
+    // SolveOptions::on_improvement with the cube's index; called from the
+    // thread that solves the cube. When set, it replaces the solve
+    // options' own callback.
+    std::function<void(std::size_t index, const SolveOutcome&, double seconds)> on_improvement;
+    // Streaming batches only: called on the delivering thread when the next
+    // result in order is not ready yet, before it waits, and again every
+    // tenth of a second while it waits.
+    std::function<void()> on_wait;
+};
+
+// The inputs of a streaming batch: the next facelet string, or nothing at
+// the end. Called from one thread at a time, not necessarily the caller's;
+// it may block.
+using CubeSource = std::function<std::optional<std::string>()>;
+// Receives each outcome of a streaming batch, in input order, on the calling
+// thread, as soon as it and every one before it are known. Returning false
+// ends the batch: no more inputs are read, and the solves under way are
+// cancelled.
+using OutcomeSink = std::function<bool(std::size_t index, SolveOutcome&& outcome)>;
+
+struct SolverOptions {
+    std::string cache_dir = std::string(DEFAULT_CACHE_DIR);
+    // Also prepare the acceleration tables (extra files in the same
+    // directory) and solve with them. The answers stay exactly the same,
+    // only faster.
+    bool accelerate = false;
+    MessageSink sink;  // empty: standard_error_sink
+    // The threads the solver may use, the calling thread included (0: one
+    // per usable processor; at most MAX_THREADS). Its worker threads start
+    // when a solve first needs them.
+    unsigned threads = 0;
+};
+
+// A solver: opening one makes the tables ready (prepared in the process once,
+// then shared) and brings the cache files of its directory up to date, each
+// loaded when it holds the correct table and otherwise written anew. A
+// directory it cannot write leaves it solving all the same; its report says
+// which tables were not saved.
+class KELVARO_API Solver {
+  public:
+    explicit Solver(SolverOptions options = {});
+    Solver(Solver&&) noexcept;
+    Solver& operator=(Solver&&) noexcept;
+    Solver(const Solver&) = delete;
+    Solver& operator=(const Solver&) = delete;
+    // Closes the solver.
+    ~Solver();
+
+    // What opening it found and did in its cache directory, a table a line.
+    [[nodiscard]] const PreparationReport& report() const;
+    [[nodiscard]] const std::string& cache_dir() const;
+    [[nodiscard]] bool accelerated() const;
+    // The threads it may use, the caller's included.
+    [[nodiscard]] unsigned threads() const;
+
+    // Solves one cube. The same input and options always give the same text.
+    [[nodiscard]] SolveOutcome solve(std::string_view facelets,
+                                     const SolveOptions& options = {}) const;
+
+    // Solves each cube; results in input order, each exactly what solve()
+    // gives for it. options.threads is not used.
+    [[nodiscard]] std::vector<SolveOutcome> solve_many(std::span<const std::string> facelets,
+                                                       const SolveOptions& options = {},
+                                                       const BatchOptions& batch = {}) const;
+
+    // Solves every cube that `next` yields, reading ahead of the answers,
+    // and hands each outcome to `deliver` in input order. Returns how many
+    // outcomes were delivered. An exception thrown by `next`, `deliver` or
+    // `on_wait` ends the batch and comes out of this call; whatever ends
+    // the batch, a call of `next` under way is waited for.
+    std::size_t solve_stream(const CubeSource& next, const OutcomeSink& deliver,
+                             const SolveOptions& options = {},
+                             const BatchOptions& batch = {}) const;
+
+    // The same, with the inputs of an iterator range.
+    template <std::input_iterator It, std::sentinel_for<It> End>
+    std::size_t solve_stream(It first, End last, const OutcomeSink& deliver,
+                             const SolveOptions& options = {},
+                             const BatchOptions& batch = {}) const {
+        return solve_stream(
+            [&]() -> std::optional<std::string> {
+                if (first == last) return std::nullopt;
+                return std::string(*first++);
+            },
+            deliver, options, batch);
+    }
+
+    // The first reason why `facelets` describes no possible cube, in words
+    // (the text a failed solve gives), or nothing when it describes one.
+    [[nodiscard]] std::optional<std::string> rejection_reason(std::string_view facelets) const;
+
+    // Joins the solver's threads; later solves run on the calling thread
+    // alone. No other thread may be inside a method of the solver.
+    void close();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// ---- The default solver ----
+
+struct PrepareOptions {
+    std::string cache_dir = std::string(DEFAULT_CACHE_DIR);
+    bool accelerate = false;  // also the acceleration tables, used by every later free solve
+    MessageSink sink;         // empty: standard_error_sink
+};
+
+// Makes the tables ready for the free functions and brings the cache files
+// of options.cache_dir up to date, as opening a Solver does; the first call
+// (or the first free solve, with DEFAULT_CACHE_DIR) opens the default
+// solver. A later call on a directory and with an acceleration choice
+// already prepared returns an empty report at once.
+[[nodiscard]] KELVARO_API PreparationReport prepare(const PrepareOptions& options = {});
+
+// Solves one cube with the default solver.
 [[nodiscard]] KELVARO_API SolveOutcome solve(std::string_view facelets,
                                              const SolveOptions& options = {});
 
-// Solves each cube, results in input order, on `threads` threads (0: one per
-// usable processor; options.threads is not used): whole cubes per thread
-// while there are more cubes than threads, the last ones split. Every result
-// is exactly what solve() gives for it.
+// Solves each cube with the default solver on `threads` threads (0: one per
+// usable processor); results in input order.
 [[nodiscard]] KELVARO_API std::vector<SolveOutcome> solve_many(
     std::span<const std::string> facelets, const SolveOptions& options = {}, unsigned threads = 0);
 
@@ -173,7 +362,8 @@ struct SolveOptions {
 // A text, or why there is none.
 struct TextResult {
     std::optional<std::string> text;
-    std::string error;  // empty when there is a text
+    SolveStatus status = SolveStatus::Solved;  // Solved when there is a text
+    std::string error;                         // empty when there is a text
     [[nodiscard]] bool ok() const { return text.has_value(); }
 };
 
@@ -183,8 +373,9 @@ struct TextResult {
 // together ("RUR'U'"), and a lone "." (the phase separator of a solution) is
 // skipped.
 
-// The facelet string of `from` after `moves`; error `unknown move "X"`, or
-// the rejection reason of `from` when it is no possible cube.
+// The facelet string of `from` after `moves`; error `unknown move "X"`
+// (status UnknownMove), or the rejection reason and status of `from` when it
+// is no possible cube.
 [[nodiscard]] KELVARO_API TextResult scramble(std::string_view moves,
                                               std::string_view from = SOLVED_CUBE);
 
@@ -192,15 +383,28 @@ struct TextResult {
 [[nodiscard]] KELVARO_API TextResult invert_moves(std::string_view moves);
 
 // The facelet string whose solution turns `start` into `goal`; both must be
-// possible cubes (error "START: REASON" or "GOAL: REASON").
+// possible cubes (error "START: REASON" or "GOAL: REASON", with the status
+// of the text that fails).
 [[nodiscard]] KELVARO_API TextResult pattern(std::string_view start, std::string_view goal);
 
 // A facelet string from any six distinct sticker symbols: each sticker is
-// read as the face whose centre carries its symbol.
+// read as the face whose centre carries its symbol (status BadColors when it
+// cannot be read so).
 [[nodiscard]] KELVARO_API TextResult facelets_from_colors(std::string_view stickers);
 
-// `count` uniformly random reachable cubes, the same for a seed on every
+// Uniformly random reachable cubes, drawn the same way for a seed on every
 // platform (those of `kelvaro-cli random COUNT --seed SEED`).
+class KELVARO_API RandomCubes {
+  public:
+    explicit RandomCubes(uint64_t seed);
+    // The next cube of the sequence, as a facelet string.
+    [[nodiscard]] std::string next();
+
+  private:
+    std::mt19937_64 engine_;
+};
+
+// The first `count` cubes of RandomCubes(seed).
 [[nodiscard]] KELVARO_API std::vector<std::string> random_cubes(std::size_t count, uint64_t seed);
 
 }  // namespace kelvaro

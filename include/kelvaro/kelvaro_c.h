@@ -6,14 +6,21 @@
  * U1-U9, R1-R9, F1-F9, D1-D9, L1-L9, B1-B9, each face read row by row from
  * the top left as seen in the cross-shaped net, NUL-terminated.
  *
+ * A kelvaro_solver is the library's handle: opened on a cache directory, it
+ * owns that directory, its message sink and its worker threads, so that
+ * several solvers in one process never meet (the tables themselves are
+ * prepared once per process and shared). The calls without a handle
+ * (kelvaro_prepare, kelvaro_solve) use one default solver of the library.
+ *
  * Every function returns a status: 0 (KELVARO_OK) for success, one of the
  * other values below otherwise; kelvaro_status_message() words each one.
  * Texts are written into caller-provided buffers of a given size, always
  * NUL-terminated: a buffer that is too small gets the status
  * KELVARO_BUFFER_TOO_SMALL and an empty text, and nothing is ever written
- * beyond its size. A null pointer gives KELVARO_NULL_POINTER. Nothing else
- * is kept between calls but the solver's tables, which are prepared once
- * per process. Every function may be called from any thread.
+ * beyond its size. A null pointer gives KELVARO_NULL_POINTER. Nothing is
+ * ever written to standard output. Every function may be called from any
+ * thread, except that a solver must not be closed while another thread is
+ * inside a call with it.
  */
 #ifndef KELVARO_KELVARO_C_H
 #define KELVARO_KELVARO_C_H
@@ -30,6 +37,8 @@
 extern "C" {
 #endif
 
+/* The numbers of the statuses are fixed: a value keeps its number in every
+ * later version, and new statuses are added at the end. */
 enum kelvaro_status {
     KELVARO_OK = 0,
     /* The text is no possible cube (the first check it fails): */
@@ -52,45 +61,110 @@ enum kelvaro_status {
     KELVARO_BUFFER_TOO_SMALL = 14, /* the output buffer cannot hold the text */
     KELVARO_NULL_POINTER = 15,     /* a pointer argument is null */
     KELVARO_TABLES_NOT_SAVED = 16, /* the tables are ready, but some could not be saved to
-                                      the cache directory (kelvaro_prepare) */
+                                      the cache directory (opening, preparing) */
     KELVARO_UNKNOWN_MOVE = 17,     /* a move sequence holds something that is no move */
-    KELVARO_INTERNAL_ERROR = 18    /* out of memory or another failure inside the library */
+    KELVARO_INTERNAL_ERROR = 18,   /* out of memory or another failure inside the library */
+    /* Statuses of the library's solves and texts that no call here gives yet
+       (these calls take no cancel token and no sticker symbols): */
+    KELVARO_CANCELLED = 19,  /* the solve was cancelled */
+    KELVARO_BAD_COLORS = 20, /* stickers that are not six symbols nine times each, with
+                                distinct centres */
+    /* The call itself: */
+    KELVARO_BAD_ARGUMENT = 21 /* a number outside its range (a thread count above
+                                 KELVARO_MAX_THREADS) */
 };
 
 /* A buffer of this many bytes holds every solution text and facelet string. */
 #define KELVARO_TEXT_SIZE 128
 
+/* The most threads a solver may use. */
+#define KELVARO_MAX_THREADS 1024
+
 /* The library's version, "MAJOR.MINOR.PATCH"; a static string. */
 KELVARO_C_API const char* kelvaro_version(void);
 
-/* Prepares the tables from the cache directory `cache_dir` (each loaded from
- * its file there, or generated and saved), with the cache messages on
- * standard error and the progress lines "1", "2", "3" on standard output.
- * Only the first call of the process does the work; later calls return
- * KELVARO_OK at once. Solving without it prepares the tables from "cache"
- * under the working directory.
+/* Receives each message of the library with its kind (0: a notice of the
+ * cache at work, such as "Cache table cache/twistMove was not found.
+ * Recalculating.", 1: progress of a table's generation, such as the lines
+ * "1", "2", "3" of the longest of the twelve tables (the acceleration
+ * tables' progress messages have an empty text), 2: a warning, such as a
+ * table that could not be saved), its NUL-terminated text (final newline
+ * included) and the `user` pointer given with it. It is called from one
+ * thread at a time, maybe another than the caller's. A null sink drops every
+ * message. */
+typedef void (*kelvaro_message_sink)(int kind, const char* text, void* user);
+
+/* ---- Solvers ---- */
+
+/* A solver; opened by kelvaro_solver_open, freed by kelvaro_solver_close. */
+typedef struct kelvaro_solver kelvaro_solver;
+
+/* Opens a solver on the cache directory `cache_dir`: makes the tables ready
+ * (prepared in the process once, then shared) and brings the directory's
+ * cache files up to date, each loaded when it holds the correct table and
+ * otherwise generated and saved. A nonzero `accelerate` also prepares the
+ * acceleration tables (extra files in the same directory) and solves with
+ * them: the same answers, faster. `threads` is the most threads the solver
+ * uses, the caller's included (0: one per usable processor). Its messages go
+ * to `sink` with `user`.
+ * Returns KELVARO_OK, or KELVARO_TABLES_NOT_SAVED when some tables could not
+ * be saved (the solver works all the same), with the new solver in *solver;
+ * otherwise KELVARO_NULL_POINTER (cache_dir or solver null),
+ * KELVARO_BAD_ARGUMENT (threads above KELVARO_MAX_THREADS) or
+ * KELVARO_INTERNAL_ERROR, with *solver set to NULL. */
+KELVARO_C_API int kelvaro_solver_open(const char* cache_dir, int accelerate, unsigned threads,
+                                      kelvaro_message_sink sink, void* user,
+                                      kelvaro_solver** solver);
+
+/* Solves the cube `facelets` with `solver`, with at most `max_length` moves
+ * in all, giving up after more than `time_limit` whole seconds; a nonzero
+ * `separator` puts ". " between the phase-one and phase-two moves. Writes
+ * the solution text (moves such as "R2 U' F ", a space after each) into
+ * `out`, which holds `out_size` bytes. Returns KELVARO_OK, or the reason why
+ * there is none (KELVARO_TOO_SHORT ... KELVARO_DEPTH_LIMIT, with an empty
+ * text), or KELVARO_BUFFER_TOO_SMALL, KELVARO_NULL_POINTER,
+ * KELVARO_INTERNAL_ERROR. The same input always gives the same text. */
+KELVARO_C_API int kelvaro_solver_solve(const kelvaro_solver* solver, const char* facelets,
+                                       int max_length, int time_limit, int separator, char* out,
+                                       size_t out_size);
+
+/* Solves the `count` cubes facelets[0 .. count) with `solver` on `threads`
+ * threads (0: all the solver's; never more than it has), each exactly as
+ * kelvaro_solver_solve does with the same arguments: the text of cube i goes
+ * to the `text_size` bytes at out + i * text_size (KELVARO_TEXT_SIZE always
+ * suffice) and its status to statuses[i]; a null facelets[i] gets
+ * KELVARO_NULL_POINTER. Returns KELVARO_OK when every cube has its status,
+ * else KELVARO_NULL_POINTER (solver, or with count > 0 facelets, out or
+ * statuses, null) or KELVARO_INTERNAL_ERROR, with nothing written. */
+KELVARO_C_API int kelvaro_solver_solve_many(const kelvaro_solver* solver,
+                                            const char* const* facelets, size_t count,
+                                            int max_length, int time_limit, int separator,
+                                            unsigned threads, char* out, size_t text_size,
+                                            int* statuses);
+
+/* Joins the solver's threads and frees it. Does nothing for NULL. */
+KELVARO_C_API void kelvaro_solver_close(kelvaro_solver* solver);
+
+/* ---- The default solver ---- */
+
+/* Makes the tables ready for kelvaro_solve and brings the cache files of
+ * `cache_dir` up to date, as opening a solver does, with the cache messages
+ * on standard error (progress is not shown). A later call on a directory
+ * already prepared returns KELVARO_OK at once. Solving without it prepares
+ * the tables from "cache" under the working directory.
  * Returns KELVARO_OK, KELVARO_TABLES_NOT_SAVED (ready all the same) or
  * KELVARO_NULL_POINTER. */
 KELVARO_C_API int kelvaro_prepare(const char* cache_dir);
 
-/* As kelvaro_prepare, but each message goes to `sink` (called from one thread
- * at a time, maybe another than the caller's) with its kind (0: a cache
- * message, 1: a progress line), its NUL-terminated text (final newline
- * included) and `user`. A null sink drops the messages. */
-typedef void (*kelvaro_message_sink)(int kind, const char* text, void* user);
+/* As kelvaro_prepare, but each message goes to `sink` with `user`. */
 KELVARO_C_API int kelvaro_prepare_with_sink(const char* cache_dir, kelvaro_message_sink sink,
                                             void* user);
 
-/* Solves the cube `facelets` with at most `max_length` moves in all, giving
- * up after more than `time_limit` whole seconds; a nonzero `separator` puts
- * ". " between the phase-one and phase-two moves. Writes the solution text
- * (moves such as "R2 U' F ", a space after each) into `out`, which holds
- * `out_size` bytes. Returns KELVARO_OK, or the reason why there is none
- * (KELVARO_TOO_SHORT ... KELVARO_DEPTH_LIMIT, with an empty text), or
- * KELVARO_BUFFER_TOO_SMALL, KELVARO_NULL_POINTER, KELVARO_INTERNAL_ERROR.
- * The same input always gives the same text. */
+/* As kelvaro_solver_solve, with the default solver. */
 KELVARO_C_API int kelvaro_solve(const char* facelets, int max_length, int time_limit, int separator,
                                 char* out, size_t out_size);
+
+/* ---- Moves ---- */
 
 /* Writes the facelet string of the solved cube after the moves `moves`
  * (face-turn notation: "R U R' U2", also "RUR'U'") into `out`. Returns

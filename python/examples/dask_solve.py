@@ -7,9 +7,11 @@ CUBES holds one facelet string a line ("-" reads standard input). The answers
 are written in input order, one line each, as `kelvaro-cli solve` prints
 them: the solution text, or "No solution!" for a line that is no cube or
 whose search reached a limit. The cubes go to the workers as a dask.bag in
-partitions; each partition is one solve_many call on a worker, and each
-worker process prepares its tables once, from --cache (default: the
-worker's own kelvaro.default_cache_dir()).
+partitions; each partition is one solve_many call on a worker, with the
+kelvaro.Solver that the worker opens once as it joins, on --cache (default:
+the worker's own kelvaro.default_cache_dir()). A worker that closes (the
+script interrupted, the cluster shut down) cancels the partitions it is
+solving, which end within milliseconds, and closes its solver.
 
 Without --scheduler the script starts a LocalCluster of --workers worker
 processes on this machine; with it, it uses the cluster whose scheduler
@@ -24,33 +26,35 @@ import sys
 import time
 
 import dask.bag
-from distributed import Client, LocalCluster, WorkerPlugin
+from distributed import Client, LocalCluster, WorkerPlugin, get_worker
 
 import kelvaro
 
-NO_SOLUTION = "No solution!"
 
+class KelvaroSolver(WorkerPlugin):
+    """A kelvaro.Solver in every worker process, opened as the worker joins
+    the cluster (so that no partition waits for the tables) and closed as it
+    leaves, after cancelling the partitions under way."""
 
-class PrepareTables(WorkerPlugin):
-    """Prepares the tables in every worker process as it joins the cluster,
-    so that no partition waits for them."""
-
-    name = "kelvaro-prepare-tables"
+    name = "kelvaro-solver"
 
     def __init__(self, cache_dir=None, accelerate=False):
         self.cache_dir = cache_dir
         self.accelerate = accelerate
 
     def setup(self, worker):
-        kelvaro.prepare_tables(self.cache_dir, accelerate=self.accelerate)
+        self.cancel = kelvaro.CancelToken()
+        self.solver = kelvaro.Solver(self.cache_dir, accelerate=self.accelerate)
+
+    def teardown(self, worker):
+        self.cancel.cancel()
+        self.solver.close()  # waits for the cancelled partitions
 
 
-def solve_partition(cubes, cache_dir=None, accelerate=False, threads=1, **options):
+def solve_partition(cubes, threads=1, **options):
     """Runs on a worker: the answers of one partition, in its order."""
-    # A no-op once the worker's tables are prepared (by the plugin, or by
-    # the first partition of a worker that joined before it was registered).
-    kelvaro.prepare_tables(cache_dir, accelerate=accelerate)
-    return kelvaro.solve_many(list(cubes), threads=threads, **options)
+    plugin = get_worker().plugins[KelvaroSolver.name]
+    return plugin.solver.solve_many(list(cubes), threads=threads, cancel=plugin.cancel, **options)
 
 
 def solve_on_dask(client, cubes, partition_size=200, cache_dir=None, accelerate=False,
@@ -59,12 +63,11 @@ def solve_on_dask(client, cubes, partition_size=200, cache_dir=None, accelerate=
     of `client` in partitions of `partition_size` cubes, each solved on
     `threads` threads of its worker (the GIL is released meanwhile, so a
     worker with several Dask threads solves that many partitions at once)."""
-    client.register_worker_plugin(PrepareTables(cache_dir, accelerate))
+    client.register_worker_plugin(KelvaroSolver(cache_dir, accelerate))
     if not cubes:
         return []
     bag = dask.bag.from_sequence(cubes, partition_size=partition_size)
-    answers = bag.map_partitions(solve_partition, cache_dir=cache_dir, accelerate=accelerate,
-                                 threads=threads, **options)
+    answers = bag.map_partitions(solve_partition, threads=threads, **options)
     return answers.compute()
 
 
@@ -113,6 +116,11 @@ def main(argv=None):
         answers = solve_on_dask(client, cubes, args.partition_size, args.cache, args.accelerate,
                                 args.threads, **options)
         seconds = time.monotonic() - start
+    except KeyboardInterrupt:
+        # Closing the cluster below closes its workers, whose solvers cancel
+        # the partitions under way.
+        print("dask_solve: interrupted", file=sys.stderr)
+        return 130
     finally:
         client.close()
         if cluster is not None:
@@ -121,7 +129,7 @@ def main(argv=None):
     out = sys.stdout if args.output == "-" else open(args.output, "w", encoding="ascii")
     with out:
         for answer in answers:
-            out.write((NO_SOLUTION if answer is None else answer) + "\n")
+            out.write((kelvaro.NO_SOLUTION if answer is None else answer) + "\n")
     solved = sum(answer is not None for answer in answers)
     print(f"dask_solve: {len(cubes)} cubes, {solved} solved, {seconds:.1f} s, "
           f"{len(cubes) / max(seconds, 1e-9):.0f} cubes/s", file=sys.stderr)

@@ -26,7 +26,7 @@ class EditorTest : public ::testing::Test {
   protected:
     void frame(MouseInput input = {}) {
         io.set_input(input);
-        run_frame(state, io, test::shared_cache_dir());
+        run_frame(state, io, solver);
     }
     void click(Vec2 p) { frame({p, true, true}); }
     void hold(Vec2 p) { frame({p, false, true}); }
@@ -36,11 +36,11 @@ class EditorTest : public ::testing::Test {
     // sticker: each face letter in the colour of that face's centre.
     void paint(std::string_view facelets) {
         constexpr std::string_view kFaceLetters = "URFDLB";
-        constexpr std::array<int, N_FACE> kEntryOfFace{0, 2, 4, 1, 3, 5};       // W R G Y O B
-        constexpr std::array<int, N_FACE> kFaceOfEditorFace{4, 0, 1, 5, 2, 3};  // L U R B F D
-        for (int face = 0; face < N_FACE; ++face) {
+        constexpr std::array<int, FACE_COUNT> kEntryOfFace{0, 2, 4, 1, 3, 5};       // W R G Y O B
+        constexpr std::array<int, FACE_COUNT> kFaceOfEditorFace{4, 0, 1, 5, 2, 3};  // L U R B F D
+        for (int face = 0; face < FACE_COUNT; ++face) {
             select(kEntryOfFace[face]);
-            for (int s = 0; s < N_FACELET; ++s) {
+            for (int s = 0; s < STICKER_COUNT; ++s) {
                 const int facelet = kFaceOfEditorFace[s / 9] * 9 + s % 9;
                 if (facelets[facelet] == kFaceLetters[face]) click(centre(sticker_rect(s)));
             }
@@ -72,6 +72,8 @@ class EditorTest : public ::testing::Test {
 
     EditorState state;
     test::RecordingFrame io;
+    // The solves need the solver tables; they come from the shared cache.
+    WindowSolver solver{test::shared_cache_dir(), quiet_sink};
 };
 
 TEST_F(EditorTest, FreshWindowDrawsPaletteNetButtonAndEmptySolutionInOrder) {
@@ -190,7 +192,7 @@ TEST_F(EditorTest, DragPaintsEveryStickerPassedOverAndNoGap) {
 }
 
 TEST_F(EditorTest, HoveringWithoutTheButtonChangesNothing) {
-    for (int s = 0; s < N_FACELET; ++s) frame({centre(sticker_rect(s)), false, false});
+    for (int s = 0; s < STICKER_COUNT; ++s) frame({centre(sticker_rect(s)), false, false});
     frame({centre(swatch_rect(3, WINDOW_HEIGHT))});
     frame({centre(SOLVE_BUTTON)});
     EXPECT_EQ(state.counts, (std::array<int32_t, 6>{}));
@@ -274,12 +276,10 @@ TEST_F(EditorTest, UnpaintedStickerAnywhereShowsInvalidCubeAndReplacesTheWholeTe
         EditorState partial = state;
         partial.stickers[s] = color::blank;
         store_solution_text(std::string(400, 'x'), partial.solution_text);
-        solve_sequence(partial, test::shared_cache_dir());
+        solve_sequence(partial, solver);
         EXPECT_EQ(solution_text_view(partial.solution_text), "Invalid cube!");
     }
 }
-
-// The solves below need the solver tables; they come from the shared cache.
 
 TEST_F(EditorTest, ImpossiblePaintingsShowNoSolution) {
     const struct {
@@ -306,7 +306,7 @@ TEST_F(EditorTest, ImpossiblePaintingsShowNoSolution) {
 TEST_F(EditorTest, PaintedCubeIsSolvedAndItsSolutionDrawnUnderTheLabel) {
     // A cube whose solution, without the phase mark, is U' R' F.
     paint("RUURUUFFFRBBRRRRRRDDDFFDFFDLLBDDBDDBFFLLLULLULLUUBBUBB");
-    for (int s = 0; s < N_FACELET; ++s) ASSERT_NE(state.stickers[s], color::blank) << s;
+    for (int s = 0; s < STICKER_COUNT; ++s) ASSERT_NE(state.stickers[s], color::blank) << s;
     EXPECT_EQ(state.counts, (std::array<int32_t, 6>{9, 9, 9, 9, 9, 9}));
 
     click(centre(SOLVE_BUTTON));

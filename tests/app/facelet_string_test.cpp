@@ -31,8 +31,8 @@ TEST(BuildFaceletString, RejectsWrongLengthsAndNonColourCharacters) {
     for (const std::string_view bad :
          {"WWWWWWWW", "WWWWWWWWWW", "", "WWWWUWWWW", "FWWWWWWWW", "WWWWWWWWD", "LLLLLLLLL",
           "WWWW1WWWW", "WWWW WWWW", "WWWW?WWWW"}) {
-        for (int position = 0; position < N_FACE; ++position) {
-            std::array<std::string_view, N_FACE> faces{good, good, good, good, good, good};
+        for (int position = 0; position < FACE_COUNT; ++position) {
+            std::array<std::string_view, FACE_COUNT> faces{good, good, good, good, good, good};
             faces[position] = bad;
             EXPECT_FALSE(build_facelet_string(faces)) << "'" << bad << "' at " << position;
         }
@@ -51,7 +51,7 @@ TEST(ColorToFacelet, MapsColourLettersOfBothCasesAndNothingElse) {
 
 TEST(TranslateFaceRows, WritesPaletteLettersAndIgnoresAlpha) {
     StickerColors stickers{};
-    for (int s = 0; s < N_FACELET; ++s) stickers[s] = PALETTE[s % N_PALETTE].color;
+    for (int s = 0; s < STICKER_COUNT; ++s) stickers[s] = PALETTE[s % N_PALETTE].color;
     stickers[10].a = 7;  // a faded green is still green
     const FaceRows rows = translate_face_rows(stickers, PALETTE);
     EXPECT_EQ(face_row_text(rows[0]), "WYROGBWYR");
@@ -62,13 +62,13 @@ TEST(TranslateFaceRows, WritesPaletteLettersAndIgnoresAlpha) {
 TEST(TranslateFaceRows, AnyUnpaintedStickerShortensItsRowAndFailsTheString) {
     StickerColors painted{};
     painted.fill(color::green);
-    for (int s = 0; s < N_FACELET; ++s) {
+    for (int s = 0; s < STICKER_COUNT; ++s) {
         StickerColors stickers = painted;
         stickers[s] = color::blank;
         const FaceRows rows = translate_face_rows(stickers, PALETTE);
         ASSERT_EQ(face_row_text(rows[s / 9]).size(), std::size_t(s % 9)) << s;
-        std::array<std::string_view, N_FACE> faces{};
-        for (int f = 0; f < N_FACE; ++f) faces[f] = face_row_text(rows[f]);
+        std::array<std::string_view, FACE_COUNT> faces{};
+        for (int f = 0; f < FACE_COUNT; ++f) faces[f] = face_row_text(rows[f]);
         EXPECT_FALSE(build_facelet_string(faces)) << s;
     }
     // A colour that is no palette entry counts as unpainted too.

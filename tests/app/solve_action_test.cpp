@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "test_support.h"
 
 namespace kelvaro {
 namespace {
@@ -46,6 +50,57 @@ TEST(WriteMessage, EndsTheTextAfterTheMessage) {
     write_message(std::string(700, 'x'), buffer);
     EXPECT_EQ(solution_text_view(buffer).size(), 511U);
     EXPECT_EQ(buffer[511], '\0');
+}
+
+// The window prints its messages where it always has: progress lines on
+// standard output, everything else on standard error.
+TEST(WindowSink, ProgressGoesToStandardOutputTheRestToStandardError) {
+    const struct {
+        MessageKind kind;
+        std::string_view text;
+        bool on_stdout;
+    } cases[]{
+        {MessageKind::Notice, "Cache table cache/twistMove was not found. Recalculating.\n", false},
+        {MessageKind::Warning, "Cache table cache/twistMove could not be saved: full\n", false},
+        {MessageKind::Progress, "2\n", true},
+        {MessageKind::Progress, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        window_sink(Message{c.kind, c.text, 0.5, "twistMove"});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, c.on_stdout ? c.text : "");
+        EXPECT_EQ(err, c.on_stdout ? "" : c.text);
+    }
+}
+
+// The solver is opened by the first solve, on the window's directory, and
+// once: a later solve finds it ready.
+TEST(WindowSolver, OpensOnTheFirstSolveAndSolvesWithTheWindowsArguments) {
+    const test::TempDir dir;
+    const std::filesystem::path cache = dir.path() / "cache";
+    std::vector<std::string> notices;
+    WindowSolver solver(cache.string(), [&](const Message& m) {
+        if (m.kind == MessageKind::Notice) notices.emplace_back(m.text);
+    });
+    EXPECT_FALSE(std::filesystem::exists(cache));
+
+    SolutionText buffer = junk_buffer();
+    solve_action("DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF", buffer, solver);
+    EXPECT_EQ(solution_text_view(buffer), "L2 . D ");
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache / "twistMove"));
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0],
+              "Cache table " + (cache / "twistMove").string() + " was not found. Recalculating.\n");
+    EXPECT_EQ(solver.get().cache_dir(), cache.string());
+
+    const std::size_t seen = notices.size();
+    solve_action(std::string(54, 'U'), buffer, solver);
+    EXPECT_EQ(solution_text_view(buffer), "No solution!");
+    EXPECT_EQ(notices.size(), seen);
 }
 
 }  // namespace

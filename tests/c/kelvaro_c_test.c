@@ -1,6 +1,7 @@
-/* The C interface, from C11: every status with its message, texts within
- * the buffer's size and never beyond it, null pointers, the limits. Takes the
- * cache directory of the tables as its argument. */
+/* The C interface, from C11: solvers and the default solver alike, every
+ * status with its message and its fixed number, texts within the buffer's
+ * size and never beyond it, batches, messages, null pointers, the limits.
+ * Takes the cache directory of the tables and a scratch directory. */
 #include <kelvaro/kelvaro_c.h>
 
 #include <stdio.h>
@@ -18,64 +19,104 @@ static int failures = 0;
 
 #define D_PRIME_L2 "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF"
 #define SOLVED "UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB"
+#define HARD "FLBUULFFLFDURRDBUBUUDDFFBRDDBLRDRFLLRLRULFUDRRBDBBBUFL"
 #define UNLIMITED 6767
 
-static int messages = 0;
+/* The numbers are part of the interface: programs store and compare them. */
+_Static_assert(KELVARO_OK == 0 && KELVARO_TOO_SHORT == 1 && KELVARO_PARITY == 10, "numbers");
+_Static_assert(KELVARO_LENGTH_LIMIT == 11 && KELVARO_DEPTH_LIMIT == 13, "numbers");
+_Static_assert(KELVARO_BUFFER_TOO_SMALL == 14 && KELVARO_NULL_POINTER == 15, "numbers");
+_Static_assert(KELVARO_TABLES_NOT_SAVED == 16 && KELVARO_UNKNOWN_MOVE == 17, "numbers");
+_Static_assert(KELVARO_INTERNAL_ERROR == 18 && KELVARO_CANCELLED == 19, "numbers");
+_Static_assert(KELVARO_BAD_COLORS == 20 && KELVARO_BAD_ARGUMENT == 21, "numbers");
+
+/* Messages by kind (0 notice, 1 progress, 2 warning, 3 anything else). */
+struct counts {
+    int kinds[4];
+    int unterminated; /* texts of a notice or warning without their final newline */
+};
 
 static void count_messages(int kind, const char* text, void* user) {
-    (void)kind;
-    (void)text;
-    ++*(int*)user;
+    struct counts* counts = user;
+    ++counts->kinds[kind >= 0 && kind <= 2 ? kind : 3];
+    const size_t length = strlen(text);
+    if (kind != 1 && (length == 0 || text[length - 1] != '\n')) ++counts->unterminated;
 }
 
-/* Each text that is no cube gets the status of the first check it fails. */
-static void rejections(void) {
-    static const struct {
-        const char* cube;
-        int status;
-    } cases[] = {
-        {"", KELVARO_TOO_SHORT},
-        {"UUU", KELVARO_TOO_SHORT},
-        {SOLVED "U", KELVARO_TOO_LONG},
-        {SOLVED "UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU", KELVARO_TOO_LONG},
-        {"UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBx", KELVARO_BAD_CHARACTER},
-        {"UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBF", KELVARO_BAD_COUNT},
-        /* centres of U and R exchanged */
-        {"UUUURUUUURRRRURRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_NOT_A_CUBE},
-        /* the UR edge in place of UF, the DF edge in place of DR */
-        {"UUUUUUUUURRRRRRRFRFRFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_EDGE_MISSING},
-        /* the UF edge flipped in place */
-        {"UUUUUUUFURRRRRRRRRFUFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_EDGE_FLIPPED},
-        /* the URF corner in place of UFL, the DBL corner in place of DRB */
-        {"UUUUUUUUURRRRRRRRBRFFFFFFFFDDDDDDDDDLLFLLLLLLBBBBBBLBB", KELVARO_CORNER_MISSING},
-        /* the URF corner twisted in place */
-        {"UUUUUUUUFURRRRRRRRFFRFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_CORNER_TWISTED},
-        /* the UF and UR edges swapped */
-        {"UUUUUUUUURFRRRRRRRFRFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_PARITY},
-    };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+static const struct {
+    const char* cube;
+    int status;
+} rejected[] = {
+    {"", KELVARO_TOO_SHORT},
+    {"UUU", KELVARO_TOO_SHORT},
+    {SOLVED "U", KELVARO_TOO_LONG},
+    {SOLVED "UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU", KELVARO_TOO_LONG},
+    {"UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBx", KELVARO_BAD_CHARACTER},
+    {"UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBF", KELVARO_BAD_COUNT},
+    /* centres of U and R exchanged */
+    {"UUUURUUUURRRRURRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_NOT_A_CUBE},
+    /* the UR edge in place of UF, the DF edge in place of DR */
+    {"UUUUUUUUURRRRRRRFRFRFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_EDGE_MISSING},
+    /* the UF edge flipped in place */
+    {"UUUUUUUFURRRRRRRRRFUFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_EDGE_FLIPPED},
+    /* the URF corner in place of UFL, the DBL corner in place of DRB */
+    {"UUUUUUUUURRRRRRRRBRFFFFFFFFDDDDDDDDDLLFLLLLLLBBBBBBLBB", KELVARO_CORNER_MISSING},
+    /* the URF corner twisted in place */
+    {"UUUUUUUUFURRRRRRRRFFRFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_CORNER_TWISTED},
+    /* the UF and UR edges swapped */
+    {"UUUUUUUUURFRRRRRRRFRFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBB", KELVARO_PARITY},
+};
+#define REJECTED (sizeof rejected / sizeof rejected[0])
+
+/* Each text that is no cube gets the status of the first check it fails,
+ * from a solver, from the default solver and within a batch. */
+static void rejections(const kelvaro_solver* solver) {
+    const char* cubes[REJECTED];
+    for (size_t i = 0; i < REJECTED; ++i) {
         char out[KELVARO_TEXT_SIZE] = "junk";
-        const int status = kelvaro_solve(cases[i].cube, UNLIMITED, UNLIMITED, 1, out, sizeof out);
-        if (status != cases[i].status)
-            fprintf(stderr, "case %zu: status %d, expected %d\n", i, status, cases[i].status);
-        CHECK(status == cases[i].status);
+        int status = kelvaro_solver_solve(solver, rejected[i].cube, UNLIMITED, UNLIMITED, 1, out,
+                                          sizeof out);
+        if (status != rejected[i].status)
+            fprintf(stderr, "case %zu: status %d, expected %d\n", i, status, rejected[i].status);
+        CHECK(status == rejected[i].status);
         CHECK(out[0] == '\0');
+        strcpy(out, "junk");
+        CHECK(kelvaro_solve(rejected[i].cube, UNLIMITED, UNLIMITED, 1, out, sizeof out) ==
+              rejected[i].status);
+        CHECK(out[0] == '\0');
+        cubes[i] = rejected[i].cube;
+    }
+    char texts[REJECTED][KELVARO_TEXT_SIZE];
+    int statuses[REJECTED];
+    memset(texts, '#', sizeof texts);
+    CHECK(kelvaro_solver_solve_many(solver, cubes, REJECTED, UNLIMITED, UNLIMITED, 1, 2,
+                                    &texts[0][0], KELVARO_TEXT_SIZE, statuses) == KELVARO_OK);
+    for (size_t i = 0; i < REJECTED; ++i) {
+        CHECK(statuses[i] == rejected[i].status);
+        CHECK(texts[i][0] == '\0');
     }
 }
 
-static void solving(void) {
+static void solving(const kelvaro_solver* solver) {
     char out[KELVARO_TEXT_SIZE];
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out) ==
+          KELVARO_OK);
+    CHECK(strcmp(out, "L2 . D ") == 0);
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 0, out, sizeof out) ==
+          KELVARO_OK);
+    CHECK(strcmp(out, "L2 D ") == 0);
     CHECK(kelvaro_solve(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out) == KELVARO_OK);
     CHECK(strcmp(out, "L2 . D ") == 0);
-    CHECK(kelvaro_solve(D_PRIME_L2, UNLIMITED, UNLIMITED, 0, out, sizeof out) == KELVARO_OK);
-    CHECK(strcmp(out, "L2 D ") == 0);
 
     /* The limits. */
-    CHECK(kelvaro_solve(D_PRIME_L2, 1, UNLIMITED, 1, out, sizeof out) == KELVARO_LENGTH_LIMIT);
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, 1, UNLIMITED, 1, out, sizeof out) ==
+          KELVARO_LENGTH_LIMIT);
     CHECK(out[0] == '\0');
-    CHECK(kelvaro_solve("FLBUULFFLFDURRDBUBUUDDFFBRDDBLRDRFLLRLRULFUDRRBDBBBUFL", UNLIMITED, -1, 1,
-                        out, sizeof out) == KELVARO_TIME_LIMIT);
-    CHECK(kelvaro_solve(D_PRIME_L2, 40, UNLIMITED, 1, out, sizeof out) == KELVARO_OK);
+    CHECK(kelvaro_solver_solve(solver, HARD, UNLIMITED, -1, 1, out, sizeof out) ==
+          KELVARO_TIME_LIMIT);
+    CHECK(kelvaro_solve(HARD, UNLIMITED, -1, 1, out, sizeof out) == KELVARO_TIME_LIMIT);
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, 40, UNLIMITED, 1, out, sizeof out) ==
+          KELVARO_OK);
 
     /* Scrambling, and solving what it gives. */
     CHECK(kelvaro_scramble("D' L2", out, sizeof out) == KELVARO_OK);
@@ -84,12 +125,52 @@ static void solving(void) {
     CHECK(out[0] == '\0');
 }
 
+/* A batch answers each cube as a single solve does, in input order, on any
+ * number of threads; a null entry gets its own status, and a text too long
+ * for its slot leaves the slots beside it as they are. */
+static void batches(const kelvaro_solver* solver) {
+    enum { COUNT = 6, SLOT = 16 };
+    const char* cubes[COUNT] = {D_PRIME_L2, SOLVED, NULL, "UUU", HARD, D_PRIME_L2};
+    char expected[COUNT][SLOT];
+    int expected_status[COUNT];
+    for (size_t i = 0; i < COUNT; ++i) {
+        expected_status[i] =
+            cubes[i] == NULL
+                ? KELVARO_NULL_POINTER
+                : kelvaro_solver_solve(solver, cubes[i], 21, UNLIMITED, 0, expected[i], SLOT);
+        if (cubes[i] == NULL) expected[i][0] = '\0';
+    }
+    /* The solutions of the solved cube (13 moves) and of HARD do not fit in 16 bytes. */
+    CHECK(expected_status[0] == KELVARO_OK && strcmp(expected[0], "L2 D ") == 0);
+    CHECK(expected_status[1] == KELVARO_BUFFER_TOO_SMALL);
+    CHECK(expected_status[4] == KELVARO_BUFFER_TOO_SMALL);
+    for (unsigned threads = 0; threads <= 3; ++threads) {
+        char texts[COUNT + 1][SLOT];
+        int statuses[COUNT + 1];
+        memset(texts, '#', sizeof texts);
+        statuses[COUNT] = -7;
+        CHECK(kelvaro_solver_solve_many(solver, cubes, COUNT, 21, UNLIMITED, 0, threads,
+                                        &texts[0][0], SLOT, statuses) == KELVARO_OK);
+        for (size_t i = 0; i < COUNT; ++i) {
+            CHECK(statuses[i] == expected_status[i]);
+            CHECK(strcmp(texts[i], expected[i]) == 0);
+        }
+        CHECK(texts[COUNT][0] == '#' && statuses[COUNT] == -7);
+    }
+    int status = -7;
+    CHECK(kelvaro_solver_solve_many(solver, NULL, 0, UNLIMITED, UNLIMITED, 1, 0, NULL, 0, NULL) ==
+          KELVARO_OK);
+    CHECK(kelvaro_solver_solve_many(solver, cubes, 1, UNLIMITED, UNLIMITED, 1, 0, NULL, 0,
+                                    &status) == KELVARO_NULL_POINTER);
+    CHECK(status == -7);
+}
+
 /* A text exactly as long as the buffer's room fits; one byte less gets an
  * empty text and its own status, and nothing beyond the size is written. */
-static void buffer_sizes(void) {
+static void buffer_sizes(const kelvaro_solver* solver) {
     char out[16];
     memset(out, '#', sizeof out);
-    CHECK(kelvaro_solve(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, 8) == KELVARO_OK);
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, 8) == KELVARO_OK);
     CHECK(strcmp(out, "L2 . D ") == 0);
     CHECK(out[8] == '#');
 
@@ -99,57 +180,117 @@ static void buffer_sizes(void) {
     CHECK(out[1] == '#' && out[7] == '#');
 
     memset(out, '#', sizeof out);
-    CHECK(kelvaro_solve(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, 0) == KELVARO_BUFFER_TOO_SMALL);
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, 0) ==
+          KELVARO_BUFFER_TOO_SMALL);
     CHECK(out[0] == '#');
 
     char cube[54];
     CHECK(kelvaro_scramble("R", cube, sizeof cube) == KELVARO_BUFFER_TOO_SMALL);
     CHECK(cube[0] == '\0');
     /* A rejected cube leaves an empty text even in a one-byte buffer. */
-    CHECK(kelvaro_solve("UUU", UNLIMITED, UNLIMITED, 1, out, 1) == KELVARO_TOO_SHORT);
+    CHECK(kelvaro_solver_solve(solver, "UUU", UNLIMITED, UNLIMITED, 1, out, 1) ==
+          KELVARO_TOO_SHORT);
     CHECK(out[0] == '\0');
 }
 
 static void null_pointers(void) {
     char out[KELVARO_TEXT_SIZE];
+    int status;
+    kelvaro_solver* solver = (kelvaro_solver*)&status; /* any pointer: it must be reset */
+    CHECK(kelvaro_solver_open(NULL, 0, 0, NULL, NULL, &solver) == KELVARO_NULL_POINTER);
+    CHECK(solver == NULL);
+    CHECK(kelvaro_solver_open("cache", 0, 0, NULL, NULL, NULL) == KELVARO_NULL_POINTER);
+    CHECK(kelvaro_solver_solve(NULL, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out) ==
+          KELVARO_NULL_POINTER);
+    CHECK(kelvaro_solver_solve_many(NULL, NULL, 0, UNLIMITED, UNLIMITED, 1, 0, NULL, 0, NULL) ==
+          KELVARO_NULL_POINTER);
+    kelvaro_solver_close(NULL);
     CHECK(kelvaro_prepare(NULL) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_prepare_with_sink(NULL, NULL, NULL) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_solve(NULL, UNLIMITED, UNLIMITED, 1, out, sizeof out) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_solve(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, NULL, 10) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_scramble(NULL, out, sizeof out) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_scramble("R", NULL, 10) == KELVARO_NULL_POINTER);
+
+    solver = (kelvaro_solver*)&status;
+    CHECK(kelvaro_solver_open("cache", 0, KELVARO_MAX_THREADS + 1, NULL, NULL, &solver) ==
+          KELVARO_BAD_ARGUMENT);
+    CHECK(solver == NULL);
+}
+
+/* Solvers on other directories: one that is made and filled, and one that
+ * cannot be made, which warns and works all the same. */
+static void directories(const char* scratch) {
+    char path[4096];
+    char out[KELVARO_TEXT_SIZE];
+    struct counts counts = {{0}, 0};
+    kelvaro_solver* solver = NULL;
+    CHECK(kelvaro_solver_open(scratch, 0, 2, count_messages, &counts, &solver) == KELVARO_OK);
+    CHECK(solver != NULL);
+    kelvaro_solver_close(solver);
+
+    snprintf(path, sizeof path, "%s/blocker", scratch);
+    FILE* file = fopen(path, "w");
+    CHECK(file != NULL);
+    if (file != NULL) fclose(file);
+    snprintf(path, sizeof path, "%s/blocker/cache", scratch);
+    memset(&counts, 0, sizeof counts);
+    solver = NULL;
+    CHECK(kelvaro_solver_open(path, 0, 1, count_messages, &counts, &solver) ==
+          KELVARO_TABLES_NOT_SAVED);
+    CHECK(solver != NULL);
+    CHECK(counts.kinds[2] > 0 && counts.kinds[3] == 0 && counts.unterminated == 0);
+    CHECK(kelvaro_solver_solve(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out) ==
+          KELVARO_OK);
+    CHECK(strcmp(out, "L2 . D ") == 0);
+    kelvaro_solver_close(solver);
+
+    /* A null sink drops the messages, the status stays. */
+    solver = NULL;
+    CHECK(kelvaro_solver_open(path, 0, 1, NULL, NULL, &solver) == KELVARO_TABLES_NOT_SAVED);
+    CHECK(solver != NULL);
+    kelvaro_solver_close(solver);
 }
 
 /* Every status has its own sentence; other values one for all. */
 static void status_messages(void) {
-    for (int s = KELVARO_OK; s <= KELVARO_INTERNAL_ERROR; ++s) {
+    for (int s = KELVARO_OK; s <= KELVARO_BAD_ARGUMENT; ++s) {
         const char* text = kelvaro_status_message(s);
         CHECK(text != NULL && strlen(text) > 0 && strcmp(text, "unknown status") != 0);
         for (int t = KELVARO_OK; t < s; ++t) CHECK(strcmp(text, kelvaro_status_message(t)) != 0);
     }
     CHECK(strcmp(kelvaro_status_message(-1), "unknown status") == 0);
-    CHECK(strcmp(kelvaro_status_message(KELVARO_INTERNAL_ERROR + 1), "unknown status") == 0);
+    CHECK(strcmp(kelvaro_status_message(KELVARO_BAD_ARGUMENT + 1), "unknown status") == 0);
     CHECK(strcmp(kelvaro_status_message(KELVARO_TIME_LIMIT), "the time limit ran out") == 0);
 }
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s CACHE_DIR\n", argv[0]);
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s CACHE_DIR SCRATCH_DIR\n", argv[0]);
         return 2;
     }
     null_pointers();
-    /* The first preparation counts; later ones do nothing. */
-    const int first = kelvaro_prepare_with_sink(argv[1], count_messages, &messages);
-    CHECK(first == KELVARO_OK || first == KELVARO_TABLES_NOT_SAVED);
-    const int seen = messages;
-    CHECK(kelvaro_prepare_with_sink(argv[1], count_messages, &messages) == KELVARO_OK);
-    CHECK(kelvaro_prepare("elsewhere") == KELVARO_OK);
-    CHECK(messages == seen);
-    CHECK(strncmp(kelvaro_version(), "0.2.", 4) == 0);
+    CHECK(strncmp(kelvaro_version(), "0.3.", 4) == 0);
 
-    rejections();
-    solving();
-    buffer_sizes();
+    struct counts counts = {{0}, 0};
+    kelvaro_solver* solver = NULL;
+    const int opened = kelvaro_solver_open(argv[1], 0, 4, count_messages, &counts, &solver);
+    CHECK(opened == KELVARO_OK);
+    CHECK(solver != NULL);
+    if (solver == NULL) return 1;
+    CHECK(counts.kinds[3] == 0 && counts.unterminated == 0);
+    /* The default solver on the same directory; a second call is at once. */
+    CHECK(kelvaro_prepare(argv[1]) == KELVARO_OK);
+    memset(&counts, 0, sizeof counts);
+    CHECK(kelvaro_prepare_with_sink(argv[1], count_messages, &counts) == KELVARO_OK);
+    CHECK(counts.kinds[0] + counts.kinds[1] + counts.kinds[2] + counts.kinds[3] == 0);
+
+    rejections(solver);
+    solving(solver);
+    batches(solver);
+    buffer_sizes(solver);
+    kelvaro_solver_close(solver);
+    directories(argv[2]);
     status_messages();
     if (failures > 0) fprintf(stderr, "%d checks failed\n", failures);
     return failures == 0 ? 0 : 1;

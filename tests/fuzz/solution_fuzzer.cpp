@@ -57,7 +57,8 @@ bool rejected_as_expected(std::string_view input, SolveStatus s) {
     for (const char letter : fuzz::kFaceLetters)
         if (std::count(stickers.begin(), stickers.end(), letter) != N_FACELET_PER_FACE)
             return s == SolveStatus::BadCount;
-    return s == SolveStatus::NotACube || s == SolveStatus::Impossible;
+    return s == SolveStatus::NotACube ||
+           (s >= SolveStatus::EdgeMissing && s <= SolveStatus::Parity);
 }
 
 // A reason fit for one line of a terminal.
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::check_geometry();
     (void)prepare_tables(cache_dir());
 #ifdef KELVARO_FUZZ_ACCELERATE
-    (void)prepare_acceleration(cache_dir());
+    (void)open_acceleration(cache_dir(), standard_error_sink);
     if (acceleration() == nullptr) fail("the acceleration tables are not prepared", "");
 #endif
     std::atexit(print_counts);

@@ -2,9 +2,12 @@
 """Installs a build into a temporary prefix and builds and runs the library
 examples of README.md against it, exactly as written there: the C++ program
 with the README's CMakeLists.txt (against the shared and the static library)
-and with its pkg-config command line, each printing what the README shows.
-Also checks what was installed: the public headers and nothing else of the
-sources, the libraries with their SONAME, the CMake and pkg-config files."""
+and with its pkg-config command line, and the C program, each run in a
+directory of its own without a cache, so that it makes its tables, and each
+printing on standard output exactly what the README shows (the cache's
+notices go to standard error). Also checks what was installed: the public
+headers and nothing else of the sources, the libraries with their SONAME,
+the CMake and pkg-config files."""
 
 import argparse
 import os
@@ -33,7 +36,6 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--cache", required=True, help="a cache directory of the tables")
     parser.add_argument("--work", required=True)
     a = parser.parse_args()
 
@@ -54,23 +56,28 @@ def main():
                  "lib/cmake/kelvaro/kelvaroConfigVersion.cmake"):
         check(name in installed, f"{name} installed")
     soname = run(["readelf", "-d", prefix / "lib/libkelvaro.so"]).stdout
-    check("Library soname: [libkelvaro.so.0.2]" in soname, "SONAME libkelvaro.so.0.2")
+    check("Library soname: [libkelvaro.so.0.3]" in soname, "SONAME libkelvaro.so.0.3")
 
     readme = (pathlib.Path(a.source) / "README.md").read_text()
     cxx = blocks(readme, "### C++")
-    program, expected = first(cxx, "cpp"), first(cxx, "text")
+    program = first(cxx, "cpp")
+    expected_of = {"C++": first(cxx, "text")}
     packaging = blocks(readme, "### CMake and pkg-config")
     cmakelists, command = first(packaging, "cmake"), first(packaging, "sh")
 
     def project(name, lists):
-        """A directory with the example program, its CMakeLists.txt, and the
-        table cache where the program looks for it."""
+        """A directory with the example program and its CMakeLists.txt."""
         d = work / name
         d.mkdir()
         (d / "demo.cpp").write_text(program)
         (d / "CMakeLists.txt").write_text(lists)
-        (d / "cache").symlink_to(pathlib.Path(a.cache).resolve())
         return d
+
+    def check_run(result, d, what):
+        """The example printed what the README shows, and made its cache."""
+        check(result.stdout == expected_of[what], f"{what}: output\n{result.stdout}")
+        check("twistMove was not found" in result.stderr, f"{what}: notices\n{result.stderr}")
+        check((d / "cache/twistMove").is_file(), f"{what}: the cache was made")
 
     env = dict(os.environ)
     env.pop("LD_LIBRARY_PATH", None)
@@ -80,8 +87,7 @@ def main():
         run(["cmake", "-S", d, "-B", d / "build", "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={prefix}"],
             env=env)
         run(["cmake", "--build", d / "build"], env=env)
-        out = run([d / "build/demo"], cwd=d, env=env).stdout
-        check(out == expected, f"CMake, {name}: output\n{out}")
+        check_run(run([d / "build/demo"], cwd=d, env=env), d, "C++")
         needed = run(["readelf", "-d", d / "build/demo"]).stdout
         check(("libkelvaro.so" in needed) == (name == "shared"), f"CMake, {name}: linked {needed}")
     check("kelvaro::kelvaro)" in cmakelists, "the README links kelvaro::kelvaro")
@@ -89,23 +95,21 @@ def main():
     d = project("pkg-config", "")
     env["PKG_CONFIG_PATH"] = str(prefix / "lib/pkgconfig")
     env["LD_LIBRARY_PATH"] = str(prefix / "lib")
-    out = run(["bash", "-euo", "pipefail", "-c", command], cwd=d, env=env).stdout
-    check(out == expected, f"pkg-config: output\n{out}")
+    check_run(run(["bash", "-euo", "pipefail", "-c", command], cwd=d, env=env), d, "C++")
 
     # The C example, compiled as C11 with the command the README gives.
     c = blocks(readme, "### C")
     d = work / "c"
     d.mkdir()
     (d / "demo.c").write_text(first(c, "c"))
-    (d / "cache").symlink_to(pathlib.Path(a.cache).resolve())
+    expected_of["C"] = first(c, "text")
     build = re.search(r"`(cc -std=c11 demo\.c [^`]*)`", "\n".join(t for _, t in c) +
                       readme.split("\n### C\n", 1)[1].split("\n### ", 1)[0])
     check(build is not None, "the README's command for the C example")
     if build:
         run(["bash", "-euo", "pipefail", "-c", build.group(1) + " -Wall -Wextra -Wpedantic -Werror"],
             cwd=d, env=env)
-        out = run([d / "demo"], cwd=d, env=env).stdout
-        check(out == first(c, "text"), f"C: output\n{out}")
+        check_run(run([d / "demo"], cwd=d, env=env), d, "C")
 
     finish()
     shutil.rmtree(work, ignore_errors=True)

@@ -66,7 +66,7 @@ def main():
     files = sorted(line.split()[-1] if "->" not in line else line.split()[-3]
                    for line in listing.splitlines() if not line.startswith("d"))
     expected = ["./usr/bin/kelvaro-cli", "./usr/bin/kelvaro-launcher",
-                "./usr/lib/libkelvaro.a", "./usr/lib/libkelvaro.so", "./usr/lib/libkelvaro.so.0.2",
+                "./usr/lib/libkelvaro.a", "./usr/lib/libkelvaro.so", "./usr/lib/libkelvaro.so.0.3",
                 f"./usr/lib/libkelvaro.so.{a.version}",
                 "./usr/lib/cmake/kelvaro/kelvaroConfig.cmake",
                 "./usr/lib/cmake/kelvaro/kelvaroConfigVersion.cmake",

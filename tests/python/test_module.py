@@ -1,6 +1,7 @@
-"""The module `kelvaro`: answers, argument checks and the table cache."""
+"""The module `kelvaro`: answers, solvers, argument checks and the table cache."""
 
 import json
+import logging
 import math
 import os
 import pathlib
@@ -8,6 +9,8 @@ import shutil
 import subprocess
 import sys
 import textwrap
+import threading
+import time
 
 import pytest
 
@@ -97,6 +100,83 @@ def test_budget_finds_a_reproducible_shorter_solution(long_first_solution):
         # However far a budget gets, its answer is that of its length.
         assert moves(best) < 22
         assert kelvaro.solve(cube, max_length=moves(best)) == best
+
+
+# ---- Solvers ----
+
+def test_a_solver_has_its_own_directory_and_answers_as_the_module(tmp_path, cubes):
+    with kelvaro.Solver(tmp_path / "own", threads=2) as solver:
+        assert (solver.cache_dir, solver.threads, solver.accelerated, solver.closed) == \
+            (str(tmp_path / "own"), 2, False, False)
+        report = solver.report
+        assert len(report.tables) == 12 and report.all_saved
+        assert sorted(p.name for p in (tmp_path / "own").iterdir()) == \
+            sorted(t.name for t in report.tables)
+        assert solver.solve_many(cubes[:8]) == kelvaro.solve_many(cubes[:8])
+        assert solver.solve(cubes[0], threads=0) == kelvaro.solve(cubes[0])
+        assert solver.rejection_reason("UUU") == kelvaro.rejection_reason("UUU")
+    assert solver.closed
+    assert kelvaro.Solver(tmp_path / "own").threads == kelvaro.usable_processors()
+
+
+@pytest.mark.parametrize("call", [
+    lambda s: s.solve(TWO_MOVES),
+    lambda s: s.solve_many([TWO_MOVES]),
+    lambda s: s.rejection_reason(SOLVED),
+    lambda s: s.__enter__(),
+])
+def test_a_closed_solver_raises_value_error(tmp_path, call):
+    solver = kelvaro.Solver(tmp_path)
+    solver.close()
+    solver.close()  # again: nothing
+    with pytest.raises(ValueError, match="closed"):
+        call(solver)
+    assert solver.report.all_saved  # what opening did stays readable
+
+
+def test_close_waits_for_the_calls_under_way(tmp_path):
+    cubes = kelvaro.random_cubes(200, 4)
+    solver = kelvaro.Solver(tmp_path, threads=2)
+    answers = []
+    worker = threading.Thread(target=lambda: answers.append(solver.solve_many(cubes)))
+    worker.start()
+    time.sleep(0.2)
+    solver.close()
+    worker.join()
+    assert answers == [kelvaro.solve_many(cubes)]
+
+
+def test_prepare_tables_moves_the_default_solver(tmp_path, cache_dir):
+    try:
+        report = kelvaro.prepare_tables(tmp_path / "moved")
+        assert len(report.tables) == 12 and report.all_saved
+        assert (tmp_path / "moved" / "twistMove").is_file()
+        assert kelvaro.prepare_tables(tmp_path / "moved").tables == []
+        assert kelvaro.solve(TWO_MOVES) == "L2 . D "
+    finally:
+        kelvaro.prepare_tables(cache_dir)
+
+
+def test_a_cancelled_token_ends_the_solves_that_watch_it(cubes):
+    token = kelvaro.CancelToken()
+    assert not token.cancelled()
+    assert kelvaro.solve(cubes[0], cancel=token) == kelvaro.solve(cubes[0])
+    token.cancel()
+    assert token.cancelled()
+    assert kelvaro.solve(cubes[0], cancel=token) is None
+    assert kelvaro.solve_many(cubes[:5], cancel=token) == [None] * 5
+
+
+def test_a_token_cancelled_from_another_thread_ends_a_long_batch():
+    cubes = kelvaro.random_cubes(100_000, 5)  # minutes of work
+    token = kelvaro.CancelToken()
+    timer = threading.Timer(1.0, token.cancel)
+    timer.start()
+    answers = kelvaro.solve_many(cubes, threads=2, cancel=token)
+    timer.join()
+    assert len(answers) == len(cubes) and answers[-1] is None
+    solved = [(cube, a) for cube, a in zip(cubes, answers) if a is not None][:20]
+    assert [a for _, a in solved] == kelvaro.solve_many([cube for cube, _ in solved])
 
 
 # ---- Rejections ----
@@ -202,6 +282,12 @@ WRONG_TYPES = [
     lambda: kelvaro.random_cubes(3, 1.5),
     lambda: kelvaro.prepare_tables(5),
     lambda: kelvaro.prepare_tables(accelerate=None),
+    lambda: kelvaro.solve(SOLVED, cancel=True),
+    lambda: kelvaro.solve_many([SOLVED], cancel="now"),
+    lambda: kelvaro.solve(SOLVED, 20, 20, True, 1, None, kelvaro.CancelToken()),  # keyword only
+    lambda: kelvaro.Solver(5),
+    lambda: kelvaro.Solver(accelerate=1),
+    lambda: kelvaro.Solver(threads=None),
 ]
 
 
@@ -232,6 +318,9 @@ WRONG_VALUES = [
     (lambda: kelvaro.random_cubes(1, -1), "seed must be from 0"),
     (lambda: kelvaro.random_cubes(1, 2**64), "seed must be from 0"),
     (lambda: kelvaro.prepare_tables("a\0b"), "cache_dir contains a NUL"),
+    (lambda: kelvaro.Solver("a\0b"), "cache_dir contains a NUL"),
+    (lambda: kelvaro.Solver(threads=-1), "threads must be from 0 to 1024"),
+    (lambda: kelvaro.Solver(threads=1025), "threads must be from 0 to 1024"),
 ]
 
 
@@ -244,7 +333,9 @@ def test_wrong_values_raise_value_error(call, message):
 # ---- The table cache ----
 
 PREPARE_AND_REPORT = textwrap.dedent("""
-    import json, pathlib, sys, kelvaro
+    import json, logging, pathlib, sys, kelvaro
+    if sys.argv[2] == "log":
+        logging.basicConfig(level=logging.INFO, format="%(levelname)s %(name)s: %(message)s")
     first = kelvaro.prepare_tables(pathlib.Path(sys.argv[1]))
     again = kelvaro.prepare_tables(sys.argv[1])
     print(json.dumps({"tables": [[t.name, t.bytes, t.source, t.saved] for t in first.tables],
@@ -254,37 +345,58 @@ PREPARE_AND_REPORT = textwrap.dedent("""
 """)
 
 
-def prepare_in_new_process(cache, timeout=120):
-    done = subprocess.run([sys.executable, "-c", PREPARE_AND_REPORT, str(cache)],
+def prepare_in_new_process(cache, logs=False, timeout=120):
+    done = subprocess.run([sys.executable, "-c", PREPARE_AND_REPORT, str(cache),
+                           "log" if logs else "-"],
                           capture_output=True, text=True, timeout=timeout)
     assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout.splitlines()[-1]), done
+    assert len(done.stdout.splitlines()) == 1  # nothing else on standard output
+    return json.loads(done.stdout), done
 
 
 def test_prepare_reports_generated_loaded_and_regenerated_tables(tmp_path):
     cache = tmp_path / "tables"
-    report, done = prepare_in_new_process(cache)
+    report, done = prepare_in_new_process(cache, logs=True)
     names = [t[0] for t in report["tables"]]
-    assert len(names) >= 12 and "twistMove" in names and "Slice_Flip_Prun" in names
+    assert len(names) == 12 and "twistMove" in names and "Slice_Flip_Prun" in names
     assert all(t[2] == "generated" and t[3] for t in report["tables"])
     assert report["all_saved"] and report["again"] == 0
-    # The messages go to Python's streams: notices to stderr, progress to stdout.
-    assert f"Cache table {cache}/twistMove was not found. Recalculating.\n" in done.stderr
-    assert done.stdout.startswith("1\n2\n3\n")
+    # A notice a table, at INFO on the logger "kelvaro"; progress is dropped.
+    assert done.stderr.splitlines() == [
+        f"INFO kelvaro: Cache table {cache}/{name} was not found. Recalculating."
+        for name in names]
     for name, size, _, _ in report["tables"]:
         assert (cache / name).stat().st_size == size
 
-    report, done = prepare_in_new_process(cache)
+    report, done = prepare_in_new_process(cache, logs=True)
     assert all(t[2] == "loaded" and not t[3] for t in report["tables"])
     assert done.stderr == ""
 
     with open(cache / "flipMove", "r+b") as damaged:
         damaged.write(b"\xff" * 16)
-    report, done = prepare_in_new_process(cache)
+    report, done = prepare_in_new_process(cache, logs=True)
     sources = {t[0]: t[2] for t in report["tables"]}
     assert sources.pop("flipMove") == "regenerated"
     assert set(sources.values()) == {"loaded"}
-    assert "flipMove is damaged" in done.stderr
+    assert "INFO kelvaro: Cache table %s/flipMove is damaged" % cache in done.stderr
+
+
+def test_logging_is_the_only_way_out(tmp_path):
+    # Unconfigured, logging shows nothing below WARNING: generating every
+    # table into a new cache prints nothing at all.
+    report, done = prepare_in_new_process(tmp_path / "quiet")
+    assert report["all_saved"] and done.stderr == ""
+
+
+def test_tables_that_cannot_be_saved_are_warned_about(tmp_path, caplog):
+    (tmp_path / "file").write_text("not a directory")
+    with caplog.at_level(logging.INFO, logger="kelvaro"):
+        with kelvaro.Solver(tmp_path / "file" / "cache") as solver:
+            assert not solver.report.all_saved
+            assert solver.solve(TWO_MOVES) == "L2 . D "
+    warnings = [r for r in caplog.records if r.levelno == logging.WARNING]
+    assert warnings and all(r.name == "kelvaro" for r in caplog.records)
+    assert not any(r.getMessage().endswith("\n") for r in caplog.records)
 
 
 def copy_tables(source, target):

@@ -1,6 +1,6 @@
 """The README's Python and Dask examples run as written: each Python block of
-those sections is saved as a program and run, and its output must be the
-text block that follows it ("prints")."""
+those sections is saved as a program and run on an empty cache directory,
+and its standard output must be the text block that follows it ("prints")."""
 
 import os
 import pathlib
@@ -43,9 +43,13 @@ def test_each_section_has_an_example():
                          ids=[title for title, _, _ in EXAMPLES])
 def test_example_runs_as_written(tmp_path, title, program, expected):
     (tmp_path / "example.py").write_text(program, encoding="utf-8")
+    env = dict(os.environ, KELVARO_CACHE=str(tmp_path / "empty-cache"))
     done = subprocess.run([sys.executable, "example.py"], cwd=tmp_path, capture_output=True,
-                          text=True, timeout=300)
+                          text=True, timeout=300, env=env)
     assert done.returncode == 0, done.stderr
     if expected is not None:
         assert done.stdout == expected
-    assert not (tmp_path / "cache").exists()  # the default cache is the suite's
+    if title == "## Python":
+        assert done.stderr == ""  # the library's notices are INFO records, not shown
+    assert (tmp_path / "empty-cache" / "twistMove").is_file()
+    assert not (tmp_path / "cache").exists()

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "solver/accel_generate.h"
 #include "solver/coordcube.h"
 #include "solver/coordinates.h"
 #include "solver/cubiecube.h"
@@ -45,9 +47,7 @@ void apply_move(cubiecube_t& cube, int m) {
 // for the whole run (they are generated here only when it is missing).
 class AccelTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        (void)prepare_acceleration(test::shared_cache_dir(), [](MessageKind, std::string_view) {});
-    }
+    static void SetUpTestSuite() { (void)open_acceleration(test::shared_cache_dir(), quiet_sink); }
     static const AccelTables& accel() { return *acceleration(); }
     static const SolverTables& solver() { return prepared_tables(); }
 
@@ -245,6 +245,75 @@ TEST_F(AccelTest, SolutionUsesTheTablesOncePrepared) {
     const SolveOutcome plain = solve_cube_with(cube, 6767, 6767, 1, nullptr);
     EXPECT_EQ(viaEntry.text, plain.text);
     EXPECT_LT(viaEntry.stats.phase1_nodes * 4, plain.stats.phase1_nodes);
+}
+
+// Each solver searches with the acceleration tables only when it was
+// opened with them, whatever another solver of the process prepared; the
+// texts are the same either way.
+TEST_F(AccelTest, EachSolverKeepsItsOwnChoice) {
+    const Solver fast(SolverOptions{test::shared_cache_dir(), true, quiet_sink, 2});
+    const Solver plain(SolverOptions{test::shared_cache_dir(), false, quiet_sink, 2});
+    EXPECT_TRUE(fast.accelerated());
+    EXPECT_FALSE(plain.accelerated());
+    for (const std::string& cube : random_cubes(3, 21)) {
+        const uint64_t plainNodes =
+            solve_cube_with(cube, 6767, 6767, 1, nullptr).stats.phase1_nodes;
+        const uint64_t fastNodes =
+            solve_cube_with(cube, 6767, 6767, 1, &accel()).stats.phase1_nodes;
+        for (const unsigned threads : {1U, 2U}) {
+            SolveOptions options;
+            options.threads = threads;
+            const SolveOutcome a = fast.solve(cube, options);
+            const SolveOutcome p = plain.solve(cube, options);
+            EXPECT_EQ(a.text, p.text);
+            EXPECT_EQ(p.stats.phase1_nodes, plainNodes) << threads;
+            EXPECT_EQ(a.stats.phase1_nodes, fastNodes) << threads;
+        }
+    }
+}
+
+// An accelerated solver on a new directory writes all fifteen files from
+// the tables in memory, byte for byte those of the shared cache.
+TEST_F(AccelTest, AnAcceleratedSolverCompletesItsDirectory) {
+    const test::TempDir dir;
+    std::size_t notices = 0;
+    const Solver solver(SolverOptions{dir.str(), true,
+                                      [&](const Message& m) {
+                                          if (m.kind == MessageKind::Notice) ++notices;
+                                      },
+                                      1});
+    const PreparationReport& report = solver.report();
+    ASSERT_EQ(report.tables.size(), 15U);
+    EXPECT_TRUE(report.all_saved());
+    for (std::size_t i = 0; i < report.tables.size(); ++i) {
+        const TableReport& table = report.tables[i];
+        EXPECT_EQ(table.acceleration, i >= 12) << table.name;
+        EXPECT_EQ(table.source, TableSource::Generated) << table.name;
+        EXPECT_EQ(test::read_file(dir.path() / table.name),
+                  test::read_file(std::filesystem::path(test::shared_cache_dir()) / table.name))
+            << table.name;
+    }
+    EXPECT_EQ(notices, 15U);
+}
+
+// The progress of a generation: fractions that only grow, at most one per
+// hundredth, the last one 1, each with an empty text and the table's name.
+TEST(AccelProgressTest, SendsAtMostAHundredFractionsPerTable) {
+    std::vector<double> fractions;
+    AccelProgress progress(
+        [&](const Message& m) {
+            EXPECT_EQ(m.kind, MessageKind::Progress);
+            EXPECT_TRUE(m.text.empty());
+            EXPECT_EQ(m.table, "someTable");
+            fractions.push_back(m.fraction);
+        },
+        "someTable", 100'000);
+    for (int step = 0; step < 5000; ++step) progress.add(step % 7);
+    progress.finish();
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_LE(fractions.size(), 101U);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_EQ(fractions.back(), 1.0);
 }
 
 }  // namespace

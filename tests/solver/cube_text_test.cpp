@@ -23,9 +23,12 @@ TEST(CubeText, ScrambleAppliesMovesToTheGivenCube) {
     const TextResult bad = scramble("R Q\x01");
     EXPECT_FALSE(bad.ok());
     EXPECT_EQ(bad.error, "unknown move \"Q\\x01\"");
+    EXPECT_EQ(bad.status, SolveStatus::UnknownMove);
     const TextResult badFrom = scramble("R", kTenU);
     EXPECT_FALSE(badFrom.ok());
     EXPECT_EQ(badFrom.error, rejection_reason(kTenU).value());
+    EXPECT_EQ(badFrom.status, SolveStatus::BadCount);
+    EXPECT_EQ(scramble("R").status, SolveStatus::Solved);
 }
 
 TEST(CubeText, InvertUndoesEverySequence) {
@@ -33,6 +36,7 @@ TEST(CubeText, InvertUndoesEverySequence) {
     EXPECT_EQ(invert_moves("F2 . B\u2019 D2'").text, "D2 B F2");
     EXPECT_EQ(invert_moves("").text, "");
     EXPECT_EQ(invert_moves("R x").error, "unknown move \"x\"");
+    EXPECT_EQ(invert_moves("R x").status, SolveStatus::UnknownMove);
     for (const std::string_view moves : {"R U F D L B", "RUR'U'F2B'", "D' L2 . U2 R F'"}) {
         const std::string there = scramble(moves).text.value();
         EXPECT_EQ(scramble(invert_moves(moves).text.value(), there).text, kSolved) << moves;
@@ -44,18 +48,23 @@ TEST(CubeText, PatternChecksBothCubes) {
     EXPECT_EQ(pattern(kSolved, kAfterU).text, scramble("U'").text);
     const struct {
         std::string start, goal, error_start;
+        SolveStatus status;
     } cases[]{
-        {kTenU, kSolved, "START: "},
-        {kSolved, kTenU, "GOAL: "},
-        {std::string(54, 'X'), kSolved, "START: "},
-        {"uuuuuuuuurrrrrrrrrfffffffffdddddddddlllllllllbbbbbbbbb", kSolved, "START: "},
-        {kSolved, "UUU", "GOAL: "},
+        {kTenU, kSolved, "START: ", SolveStatus::BadCount},
+        {kSolved, kTenU, "GOAL: ", SolveStatus::BadCount},
+        {std::string(54, 'X'), kSolved, "START: ", SolveStatus::BadCharacter},
+        {"uuuuuuuuurrrrrrrrrfffffffffdddddddddlllllllllbbbbbbbbb", kSolved,
+         "START: ", SolveStatus::BadCharacter},
+        {kSolved, "UUU", "GOAL: ", SolveStatus::TooShort},
+        {kSolved + "U", kSolved, "START: ", SolveStatus::TooLong},
     };
     for (const auto& c : cases) {
         const TextResult r = pattern(c.start, c.goal);
         EXPECT_FALSE(r.ok()) << c.start << " " << c.goal;
         const std::string& bad = c.error_start == "START: " ? c.start : c.goal;
         EXPECT_EQ(r.error, c.error_start + rejection_reason(bad).value_or("?"));
+        EXPECT_EQ(r.status, c.status) << r.error;
+        EXPECT_TRUE(is_rejection(r.status));
     }
 }
 
@@ -80,7 +89,10 @@ TEST(CubeText, ColorsAreReadThroughTheCentres) {
          "the centres must carry six distinct symbols; those of faces U and F both carry 'W'"},
         {stray, "sticker R3 carries 'X', which no centre carries"},
     };
-    for (const auto& c : cases) EXPECT_EQ(facelets_from_colors(c.stickers).error, c.error);
+    for (const auto& c : cases) {
+        EXPECT_EQ(facelets_from_colors(c.stickers).error, c.error);
+        EXPECT_EQ(facelets_from_colors(c.stickers).status, SolveStatus::BadColors);
+    }
 }
 
 TEST(CubeText, RandomCubesAreNamedByTheirSeed) {
@@ -91,6 +103,9 @@ TEST(CubeText, RandomCubesAreNamedByTheirSeed) {
     EXPECT_EQ(random_cubes(5, 7), std::vector<std::string>(a.begin(), a.begin() + 5));
     for (const std::string& cube : a) EXPECT_EQ(rejection_reason(cube), std::nullopt) << cube;
     EXPECT_TRUE(random_cubes(0, 1).empty());
+    // The generator draws the same sequence, one cube at a time.
+    RandomCubes source(7);
+    for (const std::string& cube : a) EXPECT_EQ(source.next(), cube);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,8 +49,7 @@ class FreshProcess : public ::testing::Test {
     // the process's tables.
     static void fill_shared_cache() {
         const auto storage = make_table_storage();
-        (void)prepare_table_storage(*storage, test::shared_cache_dir(),
-                                    [](MessageKind, std::string_view) {});
+        (void)prepare_table_storage(*storage, test::shared_cache_dir(), quiet_sink);
     }
 };
 
@@ -93,8 +93,15 @@ TEST_F(FreshProcess, PhaseTwoBeforeAnySolvePreparesTheTablesFirst) {
     std::vector<std::pair<MessageKind, std::string>> messages;
     PrepareOptions options;
     options.cache_dir = dir.string();
-    options.sink = [&](MessageKind kind, std::string_view text) {
-        messages.emplace_back(kind, std::string(text));
+    // The progress lines: their texts, fractions and table.
+    std::string progress;
+    options.sink = [&](const Message& message) {
+        if (message.kind == MessageKind::Progress) {
+            progress += std::string(message.text) + std::to_string(message.fraction) + " " +
+                        std::string(message.table) + "\n";
+            return;
+        }
+        messages.emplace_back(message.kind, std::string(message.text));
     };
     std::vector<std::string> failures;
     const PreparationReport first = prepare(options);
@@ -116,18 +123,39 @@ TEST_F(FreshProcess, PhaseTwoBeforeAnySolvePreparesTheTablesFirst) {
     if (messages != expected) failures.emplace_back("messages");
     if (fs::file_size(dir / "flipMove") != 73728) failures.emplace_back("flipMove saved");
 
-    options.cache_dir = (dir / "elsewhere").string();
+    // The same directory again: nothing to do.
     if (!prepare(options).tables.empty()) failures.emplace_back("second report");
     if (messages.size() != 2) failures.emplace_back("second messages");
-    if (fs::exists(dir / "elsewhere")) failures.emplace_back("second cache dir");
+
+    // Another directory is made complete from the tables in memory, with
+    // the messages of a preparation that generates every table.
+    messages.clear();
+    options.cache_dir = (dir / "elsewhere").string();
+    const PreparationReport elsewhere = prepare(options);
+    if (elsewhere.tables.size() != 12 || !elsewhere.all_saved())
+        failures.emplace_back("elsewhere report");
+    for (const TableReport& t : elsewhere.tables) {
+        if (t.source != TableSource::Generated) failures.push_back("elsewhere source " + t.name);
+        if (test::read_file(dir / "elsewhere" / t.name) != test::read_file(dir / t.name))
+            failures.push_back("elsewhere file " + t.name);
+    }
+    const auto notices = std::count_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.first == MessageKind::Notice && m.second.ends_with("not found. Recalculating.\n");
+    });
+    if (notices != 12 || messages.size() != 12) failures.emplace_back("elsewhere notices");
+    if (progress !=
+        "1\n0.000000 Slice_URFtoDLF_Parity_Prun\n2\n0.500000 Slice_URFtoDLF_Parity_Prun\n"
+        "3\n1.000000 Slice_URFtoDLF_Parity_Prun\n")
+        failures.push_back("progress lines " + progress);
     if (solve(D_PRIME_L2).text != "L2 . D ") failures.emplace_back("solve");
     finish(failures);
 }
 
 // The first prepare() reports on every table and sends the cache notices to
-// its sink; a damaged file is regenerated. Later calls report nothing and
-// send nothing, and solves use the tables prepared.
-TEST_F(FreshProcess, FirstPrepareReportsAndLaterOnesDoNothing) {
+// its sink; a damaged file is regenerated. A later call on the same
+// directory does nothing; one on another directory writes its files from
+// the tables in memory. Solves use the tables prepared.
+TEST_F(FreshProcess, PrepareBringsEachNewDirectoryUpToDate) {
     EXPECT_EXIT(prepare_twice(), ::testing::ExitedWithCode(0), "");
 }
 
@@ -148,7 +176,7 @@ TEST_F(Library, VersionIsThreeNumbers) {
     char end = 0;
     EXPECT_EQ(std::sscanf(text.c_str(), "%d.%d.%d%c", &major, &minor, &patch, &end), 3) << text;
     EXPECT_EQ(major, 0);
-    EXPECT_EQ(minor, 2);
+    EXPECT_EQ(minor, 3);
 }
 
 // Each way a solve ends, with its status, text and reason.

@@ -181,47 +181,43 @@ TEST_F(SearchTest, RejectsEveryKindOfInvalidText) {
         std::string name;
         std::string cube;
         SolveStatus status;
-        int verifyCode;
         std::string reason;  // a part of the reason in words
     } cases[] = {
-        {"empty", "", SolveStatus::TooShort, 0, "has 0 characters"},
-        {"53 letters", std::string(SOLVED.substr(1)), SolveStatus::TooShort, 0,
-         "has 53 characters"},
-        {"lower case", lowerCase, SolveStatus::BadCharacter, 0, "'u' at position 1 (facelet U1)"},
-        {"NUL inside", nul, SolveStatus::BadCharacter, 0, "0x00 at position 41 (facelet L5)"},
-        {"ten U", tenU, SolveStatus::BadCount, 0, "U 10 times, D 8 times"},
-        {"mirrored corner", swapped(SOLVED, 9, 20), SolveStatus::NotACube, 0,
+        {"empty", "", SolveStatus::TooShort, "has 0 characters"},
+        {"53 letters", std::string(SOLVED.substr(1)), SolveStatus::TooShort, "has 53 characters"},
+        {"lower case", lowerCase, SolveStatus::BadCharacter, "'u' at position 1 (facelet U1)"},
+        {"NUL inside", nul, SolveStatus::BadCharacter, "0x00 at position 41 (facelet L5)"},
+        {"ten U", tenU, SolveStatus::BadCount, "U 10 times, D 8 times"},
+        {"mirrored corner", swapped(SOLVED, 9, 20), SolveStatus::NotACube,
          "corner position URF shows U, F, R"},
-        {"U and D of two corners", swapped(SOLVED, 8, 29), SolveStatus::NotACube, 0,
+        {"U and D of two corners", swapped(SOLVED, 8, 29), SolveStatus::NotACube,
          "corner position URF shows D, R, F"},
-        {"exchanged centres", swapped(SOLVED, 4, 13), SolveStatus::NotACube, 0,
+        {"exchanged centres", swapped(SOLVED, 4, 13), SolveStatus::NotACube,
          "centre of face U shows R"},
-        {"edge of one colour", swapped(SOLVED, 10, 3), SolveStatus::NotACube, 0,
+        {"edge of one colour", swapped(SOLVED, 10, 3), SolveStatus::NotACube,
          "edge position UR shows U, U"},
         {"edge doubled", with_cubies([](cubiecube_t& c) {
              c.ep[UF] = UR;
              c.ep[DR] = DF;
          }),
-         SolveStatus::Impossible, VERIFY_EDGE_COUNT, "edge UF is missing and UR appears twice"},
-        {"edge flipped", with_cubies([](cubiecube_t& c) { c.eo[UR] = 1; }), SolveStatus::Impossible,
-         VERIFY_EDGE_FLIP, "edge is flipped"},
+         SolveStatus::EdgeMissing, "edge UF is missing and UR appears twice"},
+        {"edge flipped", with_cubies([](cubiecube_t& c) { c.eo[UR] = 1; }),
+         SolveStatus::EdgeFlipped, "edge is flipped"},
         {"corner doubled", with_cubies([](cubiecube_t& c) {
              c.cp[UFL] = URF;
              c.cp[UBR] = ULB;
          }),
-         SolveStatus::Impossible, VERIFY_CORNER_COUNT,
-         "corner UFL is missing and URF appears twice"},
+         SolveStatus::CornerMissing, "corner UFL is missing and URF appears twice"},
         {"corner twisted", with_cubies([](cubiecube_t& c) { c.co[URF] = 1; }),
-         SolveStatus::Impossible, VERIFY_CORNER_TWIST, "corner is twisted"},
+         SolveStatus::CornerTwisted, "corner is twisted"},
         {"two edges swapped", with_cubies([](cubiecube_t& c) { std::swap(c.ep[UR], c.ep[UF]); }),
-         SolveStatus::Impossible, VERIFY_PARITY, "two pieces are swapped"},
+         SolveStatus::Parity, "two pieces are swapped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(solve(c.cube), std::nullopt);
         const SolveOutcome o = solve_cube(c.cube, APP, APP, APP, test::shared_cache_dir());
         EXPECT_EQ(o.status, c.status);
-        EXPECT_EQ(o.verifyCode, c.verifyCode);
         const auto reason = rejection_reason(c.cube);
         ASSERT_TRUE(reason);
         EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;

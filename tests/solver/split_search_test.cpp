@@ -1,4 +1,4 @@
-#include "solver/split_search.h"
+#include "solver/split/split_search.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ class AcceleratedSplitTest : public SplitSearchTest {
   protected:
     static void SetUpTestSuite() {
         SplitSearchTest::SetUpTestSuite();
-        (void)prepare_acceleration(test::shared_cache_dir(), [](MessageKind, std::string_view) {});
+        (void)open_acceleration(test::shared_cache_dir(), quiet_sink);
     }
 };
 

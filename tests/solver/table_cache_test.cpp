@@ -23,18 +23,22 @@ using test::names_in;
 using test::read_file;
 using test::write_file;
 
-// Records the messages sent to its sink; the cache sends only notices.
+// Records the messages sent to its sink, each of `kind` (notices of
+// lookups, warnings of failed saves) and about the table looked at.
 class Messages {
   public:
+    explicit Messages(MessageKind kind = MessageKind::Notice) : kind_(kind) {}
     [[nodiscard]] MessageSink sink() {
-        return [this](MessageKind kind, std::string_view text) {
-            EXPECT_EQ(kind, MessageKind::Notice) << text;
-            text_ += text;
+        return [this](const Message& message) {
+            EXPECT_EQ(message.kind, kind_) << message.text;
+            EXPECT_EQ(message.table, "someTable") << message.text;
+            text_ += message.text;
         };
     }
     [[nodiscard]] const std::string& text() const { return text_; }
 
   private:
+    MessageKind kind_;
     std::string text_;
 };
 
@@ -119,6 +123,9 @@ TEST_F(CacheFile, LookupAcceptsOnlyTheWholeCorrectTable) {
         EXPECT_EQ(err.text(),
                   c.message.empty() ? "" : "Cache table " + expected_path() + " " + c.message)
             << c.label;
+        // The check of the file alone, read in chunks, judges it alike.
+        EXPECT_EQ(lookup_cached_digest("someTable", table_.size(), dir_.str(), digest_), c.expected)
+            << c.label;
         if (c.expected == CacheLookup::Loaded) {
             EXPECT_EQ(storage, table_) << c.label;
         }
@@ -175,7 +182,7 @@ TEST_F(CacheFile, FailedSavesLeaveNothingBehind) {
          "Path to cache tables is too long\n"},
     };
     for (const auto& c : cases) {
-        Messages err;
+        Messages err(MessageKind::Warning);
         EXPECT_FALSE(dump_to_file(table_, "someTable", c.cacheDir, err.sink())) << c.label;
         EXPECT_EQ(err.text(), c.message) << c.label;
     }
@@ -188,7 +195,7 @@ TEST_F(CacheFile, FailedSavesLeaveNothingBehind) {
     // temporary was written, and the temporary goes again.
     const fs::path cache = dir_.path() / "cache";
     fs::create_directories(cache / "someTable");
-    Messages err;
+    Messages err(MessageKind::Warning);
     EXPECT_FALSE(dump_to_file(table_, "someTable", cache.string(), err.sink()));
     const std::string text = err.text();
     EXPECT_TRUE(

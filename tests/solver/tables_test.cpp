@@ -308,7 +308,7 @@ TEST(TableGeneration, EveryGeneratedTableMatchesItsDigest) {
         {parent + "/" + std::string(500 - parent.size() - 1, 'c'), false},
     };
     const std::unique_ptr<TableStorage> storage = make_table_storage();
-    const MessageSink quiet = [](MessageKind, std::string_view) {};
+    const MessageSink quiet = quiet_sink;
     for (const auto& c : cases) {
         const PreparationReport report = prepare_table_storage(*storage, c.cacheDir, quiet);
         ASSERT_EQ(report.tables.size(), TABLE_LIST.size());

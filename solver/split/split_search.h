@@ -10,94 +10,29 @@
 // Threads join a solve through a SplitPool: the caller of solve_split()
 // always works on its own solve, and up to `helpers` threads of the pool
 // join it until its answer is known.
+//
+// The parts, each in a file of its own here: piece_store (the pieces in
+// search order, and the lock-free protocol by which threads take and end
+// them), schedule (which pieces are split, what a piece is expected to cost,
+// when a stuck piece runs a second time), piece_search (the search of one
+// piece), split_pool (the threads that join solves, the batch runner), and
+// split_search.cpp (one solve on top of them, and the budget search).
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
-#include <vector>
 
-#include "search.h"
+#include "solver/search.h"
+#include "solver/split/split_pool.h"
 
 namespace kelvaro {
 
-class SplitJob;
 struct AccelTables;
-
-// A lock for the short steps of split solves: threads that find it held
-// spin (letting the holder run now and then) instead of sleeping, since it is
-// held only for a moment and sleeping would cost more than the wait.
-class SpinMutex {
-  public:
-    void lock() noexcept;
-    bool try_lock() noexcept;
-    void unlock() noexcept;
-
-  private:
-    std::atomic<bool> locked_{false};
-};
-
-// Threads that help split solves: its own threads, and any thread that
-// lends itself through assist().
-class SplitPool {
-  public:
-    // Starts `threads` threads of the pool's own.
-    explicit SplitPool(unsigned threads = 0);
-    SplitPool(const SplitPool&) = delete;
-    SplitPool& operator=(const SplitPool&) = delete;
-    // Stops and joins the pool's threads; no solve may still be running.
-    ~SplitPool();
-
-    // Starts threads until the pool has at least `threads` of its own.
-    void grow(unsigned threads);
-    [[nodiscard]] unsigned threads() const;
-
-    // Lends the calling thread to the pool's solves until `done()` is true.
-    // `done` is asked with the pool's lock held, before each solve it helps
-    // and after every wake(); it must not wait for a lock held by a caller of
-    // wake() or of solve_split().
-    void assist(const std::function<bool()>& done);
-    // Has every assisting thread ask its `done` again.
-    void wake();
-
-  private:
-    friend class SplitJob;
-    void helper_loop(const std::function<bool()>* done);
-    void post(SplitJob& job);
-    void withdraw(SplitJob& job);
-
-    mutable SpinMutex mutex_;
-    std::condition_variable_any changed_;  // a solve was posted, a wake(), the pool stops
-    std::condition_variable_any left_;     // the last helper of a solve left it
-    // Counts the solves posted, the wake() calls and the stop, so that a
-    // thread can tell whether one came while it looked away.
-    std::atomic<uint64_t> generation_{0};
-    std::vector<SplitJob*> jobs_;  // solves that take helpers (not owned)
-    unsigned sleeping_ = 0;        // threads waiting on changed_
-    std::vector<std::thread> own_;
-    bool stopping_ = false;
-};
-
-// The process's pool for solves that name a thread count: it grows to the
-// largest number of helpers asked for, and its threads wait idle between
-// solves. Thread-safe.
-[[nodiscard]] SplitPool& shared_split_pool(unsigned helpers);
-
-// Calls solve(i, pool, helpers) once for every cube i in [0, count) on
-// `threads` threads (the calling thread one of them), cubes taken in order:
-// while more cubes are left than threads, each call gets no pool and solves
-// its cube alone; the last cubes get a pool and threads - 1 helpers, and
-// the threads without a cube left join their solves. Returns when every
-// call has returned.
-void solve_batch(std::size_t count, unsigned threads,
-                 const std::function<void(std::size_t, SplitPool*, unsigned)>& solve);
 
 // Limits of one split solve.
 struct SplitLimits {

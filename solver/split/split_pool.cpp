@@ -1,0 +1,160 @@
+#include "split_pool.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+namespace kelvaro {
+
+void SpinMutex::lock() noexcept {
+    for (uint32_t round = 1; locked_.exchange(true, std::memory_order_acquire); ++round) {
+        while (locked_.load(std::memory_order_relaxed)) {
+            // The holder may have lost its processor: let it run.
+            if (round++ % SPIN_CLOCK_INTERVAL == 0) std::this_thread::yield();
+        }
+    }
+}
+
+bool SpinMutex::try_lock() noexcept {
+    return !locked_.load(std::memory_order_relaxed) &&
+           !locked_.exchange(true, std::memory_order_acquire);
+}
+
+void SpinMutex::unlock() noexcept {
+    locked_.store(false, std::memory_order_release);
+}
+
+SplitPool::SplitPool(unsigned threads) {
+    grow(threads);
+}
+
+SplitPool::~SplitPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        generation_.fetch_add(1);
+    }
+    changed_.notify_all();
+    for (std::thread& t : own_) t.join();
+}
+
+void SplitPool::grow(unsigned threads) {
+    std::lock_guard lock(mutex_);
+    threads = std::min(threads, MAX_THREADS);
+    while (own_.size() < threads) {
+        try {
+            own_.emplace_back([this] { helper_loop(nullptr); });
+        } catch (const std::system_error&) {
+            break;  // no more threads: the solves run on those there are
+        }
+    }
+}
+
+unsigned SplitPool::threads() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<unsigned>(own_.size());
+}
+
+void SplitPool::assist(const std::function<bool()>& done) {
+    helper_loop(&done);
+}
+
+void SplitPool::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        generation_.fetch_add(1);
+    }
+    changed_.notify_all();
+}
+
+void SplitPool::helper_loop(const std::function<bool()>* done) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_ || (done != nullptr && (*done)())) return;
+        // The open solve with the fewest helpers, so that the threads spread
+        // over the solves of a batch's last cubes.
+        PoolJob* pick = nullptr;
+        for (PoolJob* j : jobs_)
+            if (j->open() && j->helpers_ < j->maxHelpers_ &&
+                (pick == nullptr || j->helpers_ < pick->helpers_))
+                pick = j;
+        if (pick == nullptr) {
+            // Solves of one cube often follow each other closely: a thread
+            // that has just helped looks out for the next one a moment
+            // before it sleeps, saving the wake-up.
+            const uint64_t seen = generation_.load();
+            lock.unlock();
+            (void)spin_until([&] { return generation_.load(std::memory_order_relaxed) != seen; });
+            lock.lock();
+            if (generation_.load() == seen) {
+                ++sleeping_;
+                changed_.wait(lock);
+                --sleeping_;
+            }
+            continue;
+        }
+        PoolJob& j = *pick;
+        // The first thread to join a solve wakes the sleeping ones while it
+        // takes more, so that the caller that posted it wakes only one and
+        // starts on its solve at once.
+        if (j.helpers_.fetch_add(1) + 1 < j.maxHelpers_ && sleeping_ > 0) changed_.notify_all();
+        lock.unlock();
+        j.work();
+        lock.lock();
+        if (j.helpers_.fetch_sub(1) == 1) left_.notify_all();
+    }
+}
+
+void SplitPool::post(PoolJob& job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(&job);
+        generation_.fetch_add(1);
+        if (sleeping_ == 0) return;
+    }
+    changed_.notify_one();
+}
+
+void SplitPool::withdraw(PoolJob& job) {
+    std::unique_lock lock(mutex_);
+    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+    if (job.helpers_.load() == 0) return;
+    // The helpers leave as soon as they see the answer: a moment's wait.
+    lock.unlock();
+    const bool left = spin_until([&] { return job.helpers_.load() == 0; });
+    lock.lock();
+    if (!left) left_.wait(lock, [&] { return job.helpers_.load() == 0; });
+}
+
+void solve_batch(std::size_t count, unsigned threads,
+                 const std::function<void(std::size_t, SplitPool*, unsigned)>& solve) {
+    // No more threads than a pool may have.
+    threads = std::clamp(threads, 1U, SplitPool::MAX_THREADS);
+    SplitPool pool;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            // While more cubes than threads are left, a cube is this thread's
+            // alone; the last ones take helpers.
+            if (count - i > threads)
+                solve(i, nullptr, 0);
+            else
+                solve(i, &pool, threads - 1);
+            if (++finished == count) pool.wake();
+        }
+        pool.assist([&] { return finished.load() == count; });
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads there are do the work
+        }
+    }
+    work();
+    for (std::thread& w : workers) w.join();
+}
+
+}  // namespace kelvaro

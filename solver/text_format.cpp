@@ -1,0 +1,49 @@
+#include "text_format.h"
+
+#include <array>
+#include <cstdio>
+
+#include "cube_defs.h"
+
+namespace kelvaro {
+
+namespace {
+
+[[nodiscard]] bool printable(unsigned char u) {
+    return u >= 0x20 && u < 0x7F;
+}
+
+}  // namespace
+
+std::string quoted_char(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (printable(u)) return std::string("'") + c + "'";
+    std::array<char, 8> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "0x%02X", u);
+    return buffer.data();
+}
+
+std::string escaped_text(std::string_view text, std::size_t limit) {
+    static constexpr std::string_view HEX = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text.substr(0, limit)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (printable(u) && c != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += HEX[u >> 4];
+            shown += HEX[u & 0xF];
+        }
+    }
+    if (text.size() > limit) shown += "...";
+    return shown;
+}
+
+std::string sticker_name(int sticker) {
+    std::string name(1, FACE_LETTERS[sticker / N_FACELET_PER_FACE]);
+    name += std::to_string(sticker % N_FACELET_PER_FACE + 1);
+    return name;
+}
+
+}  // namespace kelvaro
