@@ -61,17 +61,6 @@ std::string version_line() {
     return line;
 }
 
-MessageSink error_stream_sink(CommandIO io) {
-    return [&err = io.err](const Message& message) {
-        if (message.text.empty()) return;  // the acceleration tables' progress
-        err << message.text << std::flush;
-    };
-}
-
-MessageSink quiet_sink() {
-    return kelvaro::quiet_sink;
-}
-
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {
     io.err << "error: " << message << "\n";
     if (command.empty())

@@ -2,30 +2,21 @@
 // reports the table preparation, the time per solve, the throughput, the
 // solution lengths, the search work and a signature of the answers that a
 // change meant only for speed must not move.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <iostream>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "commands.h"
 #include "progress.h"
-#include "solver/accel_tables.h"
-#include "solver/coordcube.h"
-#include "solver/search.h"
-#include "solver/search_internal.h"
-#include "solver/split/split_search.h"
+#include "table_messages.h"
 
 namespace kelvaro::cli {
 
@@ -33,28 +24,21 @@ namespace {
 
 constexpr int64_t DEFAULT_COUNT = 1000;
 constexpr int64_t MAX_COUNT = 10'000'000;
-constexpr uint64_t DEFAULT_SEED = 1;
-constexpr int32_t DEFAULT_MAX_LENGTH = 6767;
-constexpr int32_t DEFAULT_TIME_LIMIT = 6767;
-// The answers carry the phase separator, as `solve` prints them by default.
-constexpr int32_t MARK_PHASES = 1;
-constexpr std::string_view NO_SOLUTION = "No solution!";
-constexpr int64_t MAX_THREADS = 1024;
-constexpr std::string_view DEFAULT_CACHE = "cache";
 constexpr double PERCENTILE = 0.99;
 // FNV-1a, 64 bits.
 constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
 constexpr uint64_t FNV_PRIME = 0x100000001b3ULL;
 
 constexpr std::array kBenchOptions{
-    integer_option("count", "N", "number of cubes", 1, MAX_COUNT, "1000"),
-    seed_option("seed", "S", "seed of the cubes, as for 'random'", "1"),
-    integer_option("max-length", "N", "at most N moves in all", INT32_MIN, INT32_MAX, "6767"),
+    integer_option("count", "N", "number of cubes", 1, MAX_COUNT, decimal_text<DEFAULT_COUNT>),
+    seed_option("seed", "S", "seed of the cubes, as for 'random'", decimal_text<DEFAULT_SEED>),
+    integer_option("max-length", "N", "at most N moves in all", INT32_MIN, INT32_MAX,
+                   decimal_text<DEFAULT_MAX_LENGTH>),
     integer_option("time-limit", "S", "give up on a cube after more than S seconds", INT32_MIN,
-                   INT32_MAX, "6767"),
+                   INT32_MAX, decimal_text<DEFAULT_TIME_LIMIT>),
     integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "1"),
     flag_option("split", "solve the cubes one at a time, each searched by all T threads"),
-    text_option("cache", "DIR", "directory of the table cache files", "cache"),
+    text_option("cache", "DIR", "directory of the table cache files", DEFAULT_CACHE_DIR),
     flag_option("json", "print the report as one JSON object"),
     flag_option("accelerate", "solve with the acceleration tables (generated when missing)"),
     flag_option("compare", "with --accelerate: also solve without them and report both"),
@@ -90,7 +74,7 @@ struct BenchSettings {
     int32_t timeLimit = DEFAULT_TIME_LIMIT;
     unsigned threads = 1;
     bool split = false;
-    std::string cache{DEFAULT_CACHE};
+    std::string cache{DEFAULT_CACHE_DIR};
     bool json = false;
     bool accelerate = false;
     bool compare = false;
@@ -140,69 +124,74 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     return std::nullopt;
 }
 
-// "loaded", "generated", or "5 loaded, 7 generated".
-std::string describe_sources(const PreparationReport& report) {
-    std::size_t loaded = 0;
-    for (const TableReport& t : report.tables)
+// How the tables of one kind (the twelve, or the acceleration tables) were
+// prepared: "loaded", "generated", or "5 loaded, 7 generated", and in how
+// many milliseconds.
+struct Preparation {
+    std::string source;
+    double milliseconds = 0;
+};
+
+Preparation describe_preparation(const PreparationReport& report, bool acceleration) {
+    std::size_t loaded = 0, count = 0;
+    double milliseconds = 0;
+    for (const TableReport& t : report.tables) {
+        if (t.acceleration != acceleration) continue;
+        ++count;
         if (t.source == TableSource::Loaded) ++loaded;
-    if (loaded == report.tables.size()) return "loaded";
-    if (loaded == 0) return "generated";
-    return std::to_string(loaded) + " loaded, " + std::to_string(report.tables.size() - loaded) +
-           " generated";
+        milliseconds += t.milliseconds;
+    }
+    // A report of this kind alone has the time of the whole preparation.
+    if (count == report.tables.size()) milliseconds = report.milliseconds;
+    if (loaded == count) return {"loaded", milliseconds};
+    if (loaded == 0) return {"generated", milliseconds};
+    return {std::to_string(loaded) + " loaded, " + std::to_string(count - loaded) + " generated",
+            milliseconds};
 }
 
-// Solves every cube on settings.threads threads; returns the wall time.
-std::chrono::nanoseconds solve_all(const std::vector<std::string>& cubes,
-                                   std::vector<SolveRecord>& records, const BenchSettings& settings,
-                                   CommandIO io, const AccelTables* accel) {
-    using Clock = std::chrono::steady_clock;
-    std::atomic<int64_t> done{0};
-    std::mutex mutex;
-    std::condition_variable finished;
+// The answers carry the phase separator, as `solve` prints them by default.
+SolveOptions solve_options(const BenchSettings& settings) {
+    SolveOptions options;
+    options.max_length = settings.maxLength;
+    options.time_limit = settings.timeLimit;
+    return options;
+}
 
-    // Cube i, alone or with up to `helpers` threads of `pool`.
-    const auto solve = [&](std::size_t i, SplitPool* pool, unsigned helpers) {
-        const auto start = Clock::now();
-        SolveOutcome outcome =
-            pool == nullptr ? solve_cube_with(cubes[i], settings.maxLength, settings.timeLimit,
-                                              MARK_PHASES, accel)
-                            : solve_split(cubes[i],
-                                          {settings.maxLength, settings.timeLimit,
-                                           std::time(nullptr), std::nullopt, nullptr, accel, 1},
-                                          MARK_PHASES, settings.cache, pool, helpers);
-        const auto stop = Clock::now();
+// Solves every cube with `solver` as `settings` say; returns the wall time.
+std::chrono::nanoseconds solve_all(const Solver& solver, const std::vector<std::string>& cubes,
+                                   std::vector<SolveRecord>& records, const BenchSettings& settings,
+                                   CommandIO io) {
+    using Clock = std::chrono::steady_clock;
+    ProgressBar progress(io.err, io.err_is_terminal, static_cast<int64_t>(cubes.size()));
+    std::atomic<int64_t> done{0};
+    std::mutex drawing;
+    Clock::time_point drawn;
+    BatchOptions batch;
+    batch.threads = settings.threads;
+    batch.split = settings.split;
+    // No bar without a terminal: the solves then run without the count.
+    if (io.err_is_terminal)
+        batch.on_solved = [&](std::size_t, const SolveOutcome&) {
+            const int64_t solved = ++done;
+            const std::unique_lock lock(drawing, std::try_to_lock);
+            if (!lock.owns_lock() || Clock::now() - drawn < ProgressBar::INTERVAL) return;
+            drawn = Clock::now();
+            progress.draw(solved);
+        };
+
+    const auto start = Clock::now();
+    std::vector<SolveOutcome> outcomes = solver.solve_many(cubes, solve_options(settings), batch);
+    const auto wall = Clock::now() - start;
+    progress.clear();
+    for (std::size_t i = 0; i < cubes.size(); ++i) {
+        SolveOutcome& outcome = outcomes[i];
         SolveRecord& r = records[i];
-        r.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count();
+        r.nanoseconds = static_cast<int64_t>(outcome.nanoseconds);
         r.solved = outcome.solved();
         r.length = outcome.length;
         r.stats = outcome.stats;
         r.text = r.solved ? std::move(outcome.text) : std::string(NO_SOLUTION);
-        if (++done == static_cast<int64_t>(cubes.size())) {
-            std::lock_guard lock(mutex);
-            finished.notify_all();
-        }
-    };
-    const auto work = [&] {
-        if (settings.split) {
-            SplitPool pool(settings.threads - 1);
-            for (std::size_t i = 0; i < cubes.size(); ++i) solve(i, &pool, settings.threads - 1);
-        } else {
-            solve_batch(cubes.size(), settings.threads, solve);
-        }
-    };
-
-    const auto start = Clock::now();
-    std::thread worker(work);
-
-    ProgressBar progress(io.err, io.err_is_terminal, static_cast<int64_t>(cubes.size()));
-    {
-        std::unique_lock lock(mutex);
-        const auto all_done = [&] { return done == static_cast<int64_t>(cubes.size()); };
-        while (!finished.wait_for(lock, ProgressBar::INTERVAL, all_done)) progress.draw(done);
     }
-    worker.join();
-    const auto wall = Clock::now() - start;
-    progress.clear();
     return wall;
 }
 
@@ -325,34 +314,39 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     // Every message of the preparation goes to standard error, so that
     // standard output holds only the report.
     io.out.flush();
-    PrepareOptions tables;
-    tables.cache_dir = settings.cache;
-    tables.sink = error_stream_sink(io);
-    const PreparationReport preparation = prepare(tables);
-    // The acceleration tables are prepared and timed apart from the twelve.
-    std::optional<PreparationReport> accelPreparation;
-    if (settings.accelerate) {
-        tables.accelerate = true;
-        accelPreparation = prepare(tables);
-    }
+    TableMessages messages(io, false);
+    const auto open = [&](bool accelerate) {
+        return Solver(SolverOptions{.cache_dir = settings.cache,
+                                    .accelerate = accelerate,
+                                    .sink = messages.sink(),
+                                    .threads = settings.threads});
+    };
+    // --compare: the plain solver too, opened first as it prepares the
+    // twelve tables that the acceleration tables are made from.
+    std::optional<Solver> plainSolver;
+    if (settings.compare) plainSolver.emplace(open(false));
+    const Solver solver = open(settings.accelerate);
+    messages.finish();
 
+    const Preparation tables =
+        describe_preparation(plainSolver ? plainSolver->report() : solver.report(), false);
     std::optional<Summary> plain;
-    if (settings.compare) {
+    if (plainSolver) {
         std::vector<SolveRecord> records(cubes.size());
-        const auto wall = solve_all(cubes, records, settings, io, nullptr);
+        const auto wall = solve_all(*plainSolver, cubes, records, settings, io);
         plain = summarize(records, wall);
-        plain->tableSource = describe_sources(preparation);
-        plain->tableMilliseconds = preparation.milliseconds;
+        plain->tableSource = tables.source;
+        plain->tableMilliseconds = tables.milliseconds;
     }
     std::vector<SolveRecord> records(cubes.size());
-    const auto wall =
-        solve_all(cubes, records, settings, io, settings.accelerate ? acceleration() : nullptr);
+    const auto wall = solve_all(solver, cubes, records, settings, io);
     Summary summary = summarize(records, wall);
-    summary.tableSource = describe_sources(preparation);
-    summary.tableMilliseconds = preparation.milliseconds;
-    if (accelPreparation) {
-        summary.accelSource = describe_sources(*accelPreparation);
-        summary.accelMilliseconds = accelPreparation->milliseconds;
+    summary.tableSource = tables.source;
+    summary.tableMilliseconds = tables.milliseconds;
+    if (settings.accelerate) {
+        const Preparation accel = describe_preparation(solver.report(), true);
+        summary.accelSource = accel.source;
+        summary.accelMilliseconds = accel.milliseconds;
     }
 
     if (settings.json) {

@@ -24,7 +24,7 @@ TextResult pattern_of_line(std::string_view line) {
         pos = end == std::string_view::npos ? end : line.find_first_not_of(kWhiteSpace, end);
     }
     if (words.size() != 2)
-        return {std::nullopt, SolveStatus::TooShort,
+        return {std::nullopt, words.size() < 2 ? SolveStatus::TooShort : SolveStatus::TooLong,
                 "expected two facelet strings START and GOAL, found " +
                     std::to_string(words.size()) + " words"};
     return pattern(words[0], words[1]);

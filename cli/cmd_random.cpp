@@ -4,17 +4,15 @@
 #include <ostream>
 
 #include "commands.h"
-#include "random_cubes.h"
 
 namespace kelvaro::cli {
 
 namespace {
 
-constexpr uint64_t DEFAULT_SEED = 1;
 constexpr int64_t MAX_COUNT = int64_t{1} << 40;
 
 constexpr std::array kRandomOptions{
-    seed_option("seed", "S", "seed of the generator", "1"),
+    seed_option("seed", "S", "seed of the generator", decimal_text<DEFAULT_SEED>),
 };
 
 }  // namespace
@@ -34,9 +32,9 @@ int run_random(std::span<const std::string_view> args, CommandIO io) {
     const std::string& text = parsed.positional[0];
     const auto count = parse_integer(text, 0, MAX_COUNT);
     if (!count) return usage_error(io, "random", integer_error("N", text, 0, MAX_COUNT));
-    std::mt19937_64 g(parsed.seed("seed").value_or(DEFAULT_SEED));
+    RandomCubes cubes(parsed.seed("seed").value_or(DEFAULT_SEED));
     // Stops at the first failed write: nobody reads the rest.
-    for (int64_t i = 0; i < *count && io.out; ++i) io.out << random_cube(g) << '\n';
+    for (int64_t i = 0; i < *count && io.out; ++i) io.out << cubes.next() << '\n';
     io.out.flush();
     return io.out ? EXIT_OK : EXIT_FAILED;
 }

@@ -3,13 +3,11 @@
 // reports on each.
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <ostream>
 #include <string>
 
 #include "commands.h"
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
+#include "table_messages.h"
 
 namespace kelvaro::cli {
 
@@ -32,7 +30,7 @@ constexpr std::string_view kDescription =
     "could not be saved (they are named on standard error), 2 on a usage error.";
 
 constexpr std::array kOptions{
-    text_option("cache", "DIR", "cache directory of the tables", "cache"),
+    text_option("cache", "DIR", "cache directory of the tables", DEFAULT_CACHE_DIR),
     flag_option("accelerate", "also prepare the acceleration tables"),
 };
 
@@ -59,21 +57,14 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
         return *status;
     if (!parsed.positional.empty())
         return usage_error(io, "tables", "unexpected argument \"" + parsed.positional[0] + "\"");
-    const std::string dir(parsed.value("cache").value_or("cache"));
+    const std::string dir(parsed.value("cache").value_or(DEFAULT_CACHE_DIR));
 
     io.out.flush();
-    PreparationReport report;
-    if (parsed.has("accelerate")) {
-        // The process's own tables: the acceleration tables are made from them.
-        PrepareOptions options;
-        options.cache_dir = dir;
-        options.accelerate = true;
-        options.sink = error_stream_sink(io);
-        report = prepare(options);
-    } else {
-        const std::unique_ptr<TableStorage> storage = make_table_storage();
-        report = prepare_table_storage(*storage, dir, error_stream_sink(io));
-    }
+    TableMessages messages(io, false);
+    const Solver solver(SolverOptions{
+        .cache_dir = dir, .accelerate = parsed.has("accelerate"), .sink = messages.sink()});
+    messages.finish();
+    const PreparationReport& report = solver.report();
 
     std::size_t total = 0;
     for (const TableReport& table : report.tables) {

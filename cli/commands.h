@@ -17,6 +17,9 @@ inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;  // some input had no answer
 inline constexpr int EXIT_USAGE = 2;   // the command line or an input was malformed
 
+// The seed of the random cubes of `random` and `bench`.
+inline constexpr uint64_t DEFAULT_SEED = 1;
+
 struct CommandIO {
     std::istream& in;
     std::ostream& out;
@@ -47,14 +50,6 @@ int run_cli(std::span<const std::string_view> args, CommandIO io);
 
 // The version line that --version prints, "kelvaro-cli VERSION".
 [[nodiscard]] std::string version_line();
-
-// A sink for the table preparation's messages that writes them all, the
-// progress lines too, to the command's standard error, so that standard
-// output holds only the command's answers.
-[[nodiscard]] MessageSink error_stream_sink(CommandIO io);
-
-// A sink that drops every message of the table preparation (--quiet).
-[[nodiscard]] MessageSink quiet_sink();
 
 // Prints "error: MESSAGE" and a pointer to the command's help; returns EXIT_USAGE.
 int usage_error(CommandIO io, std::string_view command, std::string_view message);

@@ -5,6 +5,7 @@
 // errors alike and every --help states each option's range.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -63,6 +64,27 @@ struct OptionSpec {
                                                   std::string_view fallback = {}) {
     return {name, value_name, help, ValueKind::Seconds, 0, max, fallback};
 }
+
+// The decimal digits of N, kept in static storage, so that the defaults
+// --help shows are made from the constants themselves.
+template <uint64_t N>
+struct DecimalDigits {
+    static constexpr std::size_t size = [] {
+        std::size_t n = 1;
+        for (uint64_t v = N; v >= 10; v /= 10) ++n;
+        return n;
+    }();
+    static constexpr std::array<char, size> digits = [] {
+        std::array<char, size> text{};
+        uint64_t v = N;
+        for (std::size_t i = size; i-- > 0; v /= 10) text[i] = static_cast<char>('0' + v % 10);
+        return text;
+    }();
+};
+
+template <uint64_t N>
+inline constexpr std::string_view decimal_text{DecimalDigits<N>::digits.data(),
+                                               DecimalDigits<N>::size};
 
 struct ParsedArgs {
     std::map<std::string, std::string, std::less<>> values;  // options given with a value

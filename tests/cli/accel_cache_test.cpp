@@ -212,6 +212,35 @@ TEST_F(AccelCache, ProcessesAtOnceAndAProcessKilledWhileSavingLeaveOnlyCorrectFi
     for (const AccelFile& f : FILES) EXPECT_TRUE(holds_table(file(f.name), f)) << f.name;
 }
 
+// On a terminal the generation of an acceleration table shows a bar, drawn
+// full and cleared before the answer; --quiet leaves it out with the
+// messages. (Without a terminal there is none: the tests above see only the
+// messages.)
+TEST_F(AccelCache, GenerationShowsABarOnATerminalUnlessQuiet) {
+    const auto on_terminal = [&](const std::string& options) {
+        fs::remove(file("TwistFlip_Prun"));
+        test::ProcessOptions env;
+        env.env = {{"CLI", KELVARO_CLI_PATH}, {"DIR", dir().string()}};
+        // script(1) runs the command with a terminal as its standard streams.
+        test::ChildProcess child({"/bin/bash", "-c",
+                                  "script -qec '\"$CLI\" solve --accelerate " + options +
+                                      " --cache \"$DIR\" " + std::string(CUBE) + "' /dev/null"},
+                                 std::move(env));
+        return child.wait();
+    };
+    const ProcessResult shown = on_terminal("");
+    EXPECT_EQ(shown.exit_code, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\rGenerating acceleration tables ["), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("] 100%\r\033[K"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("L2 . D"), std::string::npos) << shown.out;
+
+    const ProcessResult quiet = on_terminal("--quiet");
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find("Generating"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out.find("Cache table"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("L2 . D"), std::string::npos) << quiet.out;
+}
+
 TEST(AccelCommands, TablesAndBenchReportTheAccelerationTablesApart) {
     const std::string cache = test::shared_cache_dir();
     const ProcessResult tables = test::run_cli({"tables", "--accelerate", "--cache", cache});

@@ -10,8 +10,6 @@
 
 #include "../fuzz/cube_check.h"
 #include "cli_process.h"
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace {
@@ -54,9 +52,7 @@ class BadInput : public ::testing::Test {
   protected:
     // The shared tables are made before any run, so that no cache message
     // mixes with the errors under test.
-    static void SetUpTestSuite() {
-        (void)kelvaro::prepare_tables(kelvaro::test::shared_cache_dir());
-    }
+    static void SetUpTestSuite() { kelvaro::test::fill_shared_cache(); }
 };
 
 TEST_F(BadInput, SolveAnswersEveryLineAroundBadOnes) {

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace {
@@ -51,9 +49,7 @@ json bench_json(std::vector<std::string> rest,
 
 class BenchCommand : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        (void)kelvaro::prepare_tables(kelvaro::test::shared_cache_dir());
-    }
+    static void SetUpTestSuite() { kelvaro::test::fill_shared_cache(); }
 };
 
 TEST_F(BenchCommand, SignatureIsThatOfTheSolveCommandOnTheSameCubes) {

@@ -22,8 +22,6 @@
 
 #include "../fuzz/cube_check.h"
 #include "cli_process.h"
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace {
@@ -94,7 +92,7 @@ class CacheProcesses : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const std::string shared = kelvaro::test::shared_cache_dir();
-        (void)kelvaro::prepare_tables(shared);
+        kelvaro::test::fill_shared_cache();
         for (const auto& [name, bytes] : kTableBytes)
             reference_[name] = read_file(shared + "/" + name);
 

@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "kelvaro/kelvaro.h"
+#include "test_support.h"
+
 extern char** environ;
 
 namespace kelvaro::test {
@@ -185,6 +188,14 @@ class ChildProcess {
     int in_ = -1, out_ = -1, err_ = -1;
     bool reaped_ = false;
 };
+
+// Makes sure the cache shared by the tests of this build holds every table,
+// so that no cache message mixes with the output under test.
+inline void fill_shared_cache() {
+    kelvaro::PrepareOptions options;
+    options.cache_dir = shared_cache_dir();
+    (void)kelvaro::prepare(options);
+}
 
 // kelvaro-cli with `args`, run to its end.
 inline ProcessResult run_cli(const std::vector<std::string>& args, ProcessOptions options = {}) {

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace {
@@ -45,7 +43,7 @@ std::vector<Example> command_line_examples() {
 }
 
 TEST(Readme, CommandLineExamplesPrintWhatTheySay) {
-    (void)kelvaro::prepare_tables(kelvaro::test::shared_cache_dir());
+    kelvaro::test::fill_shared_cache();
     const std::vector<Example> examples = command_line_examples();
     ASSERT_FALSE(examples.empty()) << "no examples found in README.md";
     for (const Example& example : examples) {

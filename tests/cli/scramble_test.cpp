@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
-#include "solver/facecube.h"
-#include "solver/moves.h"
 
 namespace kelvaro::cli {
 namespace {
 
-const std::string kSolved(SOLVED_FACELETS);
+const std::string kSolved(SOLVED_CUBE);
 const std::string kAfterR = "UUFUUFUUFRRRRRRRRRFFDFFDFFDDDBDDBDDBLLLLLLLLLUBBUBBUBB";
 const std::string kAfterU = "UUUUUUUUUBBBRRRRRRRRRFFFFFFDDDDDDDDDFFFLLLLLLLLLBBBBBB";
 const std::string kAfterDpL2 = "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF";
@@ -63,17 +63,25 @@ TEST(Scramble, PrintsTheFaceletString) {
 }
 
 TEST(Scramble, AnySequenceFollowedByItsInverseIsSolved) {
+    // A move is a face and a power: a quarter turn, a half turn, or a quarter
+    // turn back, undone by the power 2 - power of the same face.
+    constexpr std::string_view kFaces = "URFDLB";
+    constexpr std::array<std::string_view, 3> kPowers{"", "2", "'"};
+    const auto name = [&](int face, int power) {
+        return std::string(1, kFaces[static_cast<std::size_t>(face)]) +
+               std::string(kPowers[static_cast<std::size_t>(power)]) + " ";
+    };
     std::mt19937 rng(99);
-    std::uniform_int_distribution<int> move(0, N_MOVE - 1);
+    std::uniform_int_distribution<int> face(0, 5), power(0, 2);
     std::string input;
     for (int n = 0; n < 200; ++n) {
-        std::vector<int> moves(n % 30);
-        for (int& m : moves) m = move(rng);
+        std::vector<std::pair<int, int>> moves(n % 30);
+        for (auto& m : moves) m = {face(rng), power(rng)};
         std::string forward, backward;
         for (std::size_t i = 0; i < moves.size(); ++i) {
-            forward += move_name(moves[i]) + " ";
-            const int undo = moves[moves.size() - 1 - i];
-            backward += move_name(undo - undo % N_POWER + (N_POWER - 1 - undo % N_POWER)) + " ";
+            forward += name(moves[i].first, moves[i].second);
+            const auto [undoFace, undoPower] = moves[moves.size() - 1 - i];
+            backward += name(undoFace, 2 - undoPower);
         }
         input += forward + backward + "\n";
     }

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "solver/coordcube.h"
-#include "solver/table_preparation.h"
 #include "streams.h"
 #include "test_support.h"
 
@@ -32,9 +30,7 @@ ProcessResult run_bash(const std::string& script) {
 
 class StandardStreams : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        (void)kelvaro::prepare_tables(kelvaro::test::shared_cache_dir());
-    }
+    static void SetUpTestSuite() { kelvaro::test::fill_shared_cache(); }
 };
 
 // Every command's output is checked: a write that fails is an error with

@@ -20,7 +20,6 @@
 #include "cli_process.h"
 #include "solver/table_cache.h"
 #include "solver/table_list.h"
-#include "solver/table_preparation.h"
 #include "test_support.h"
 
 namespace kelvaro {
@@ -94,7 +93,7 @@ std::string cache_messages(const std::string& err) {
 // A directory with all twelve correct cache files, copied from the cache
 // shared by the tests of this build (prepared here if need be).
 void fill_with_correct_files(const fs::path& dir) {
-    (void)prepare_tables(test::shared_cache_dir());
+    test::fill_shared_cache();
     fs::create_directories(dir);
     for (const TableEntry& e : TABLE_LIST)
         fs::copy_file(fs::path(test::shared_cache_dir()) / e.name, dir / e.name,
