@@ -39,8 +39,8 @@ const Command* find_command(std::string_view name) {
 }
 
 int unknown_command(CommandIO io, std::string_view name) {
-    if (name.starts_with("-")) return usage_error(io, "", "unknown option " + quoted(name));
-    return usage_error(io, "", "unknown command " + quoted(name));
+    if (name.starts_with("-")) return usage_error(io, "", "unknown option " + quoted_text(name));
+    return usage_error(io, "", "unknown command " + quoted_text(name));
 }
 
 // What a command that printed only a text returns.
@@ -104,7 +104,7 @@ int run_cli(std::span<const std::string_view> args, CommandIO io) {
     }
     if (first.starts_with("--help=") || first.starts_with("--version="))
         return usage_error(
-            io, "", "option " + quoted(first.substr(0, first.find('='))) + " takes no value");
+            io, "", "option " + quoted_text(first.substr(0, first.find('='))) + " takes no value");
     if (first == "help") {
         if (args.size() == 1) {
             print_main_help(io.out);

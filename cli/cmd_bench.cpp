@@ -107,7 +107,8 @@ struct Summary {
 // Reads the options into `settings`; an error message when the command line
 // has more than options.
 std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings& settings) {
-    if (!parsed.positional.empty()) return "unexpected argument " + quoted(parsed.positional[0]);
+    if (!parsed.positional.empty())
+        return "unexpected argument " + quoted_text(parsed.positional[0]);
     settings.count = parsed.integer("count").value_or(DEFAULT_COUNT);
     settings.seed = parsed.seed("seed").value_or(DEFAULT_SEED);
     settings.maxLength =

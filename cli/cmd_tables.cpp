@@ -83,7 +83,7 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
             unsaved += table.name;
         }
         io.err << "error: " << count << (count == 1 ? " table" : " tables")
-               << " could not be saved in " << quoted(dir) << ": " << unsaved << '\n';
+               << " could not be saved in " << quoted_text(dir) << ": " << unsaved << '\n';
     }
     io.err.flush();
     return report.all_saved() ? EXIT_OK : EXIT_FAILED;

@@ -39,7 +39,6 @@ std::optional<double> ParsedArgs::seconds(std::string_view name) const {
 namespace {
 
 // Longest part of a value shown in a message.
-constexpr std::size_t MAX_SHOWN = 40;
 
 const OptionSpec* find_spec(std::span<const OptionSpec> specs, std::string_view name) {
     const auto it = std::find_if(specs.begin(), specs.end(),
@@ -61,7 +60,7 @@ std::string option_name(std::string_view name) {
 std::optional<std::string> check_value(const OptionSpec& option, std::string_view value) {
     const std::string name = option_name(option.name);
     if (value.starts_with("--"))
-        return "option \"" + name + "\" needs a value, not " + quoted(value);
+        return "option \"" + name + "\" needs a value, not " + quoted_text(value);
     switch (option.kind) {
         case ValueKind::Text:
             if (value.empty()) return "option \"" + name + "\" needs a value that is not empty";
@@ -73,13 +72,13 @@ std::optional<std::string> check_value(const OptionSpec& option, std::string_vie
         case ValueKind::Seconds:
             if (!parse_seconds(value, static_cast<double>(option.max)))
                 return name + " needs a number of seconds above 0 and at most " +
-                       std::to_string(option.max) + " (like 2 or 0.5), not " + quoted(value);
+                       std::to_string(option.max) + " (like 2 or 0.5), not " + quoted_text(value);
             return std::nullopt;
         case ValueKind::Seed:
             if (!parse_seed(value))
                 return name + " needs a whole number from 0 to " +
                        std::to_string(std::numeric_limits<uint64_t>::max()) + ", not " +
-                       quoted(value);
+                       quoted_text(value);
             return std::nullopt;
     }
     return std::nullopt;
@@ -106,7 +105,7 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
             continue;
         }
         if (!arg.starts_with("--")) {
-            parsed.error = "unknown option " + quoted(arg);
+            parsed.error = "unknown option " + quoted_text(arg);
             return parsed;
         }
         std::string_view name = arg.substr(2);
@@ -118,7 +117,7 @@ ParsedArgs parse_options(std::span<const std::string_view> args,
         const OptionSpec* option = find_spec(specs, name);
         const bool built_in = name == "help" || name == "version";
         if (option == nullptr && !built_in) {
-            parsed.error = "unknown option " + quoted(option_name(name));
+            parsed.error = "unknown option " + quoted_text(option_name(name));
             return parsed;
         }
         if (option == nullptr || option->value_name.empty()) {
@@ -192,26 +191,8 @@ std::optional<double> parse_seconds(std::string_view text, double max) {
 std::string integer_error(std::string_view name, std::string_view text, int64_t min, int64_t max) {
     std::string error(name);
     error += " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max);
-    error += ", not " + quoted(text);
+    error += ", not " + quoted_text(text);
     return error;
-}
-
-std::string quoted(std::string_view text) {
-    static constexpr std::string_view kHex = "0123456789ABCDEF";
-    std::string shown = "\"";
-    for (const char c : text.substr(0, MAX_SHOWN)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && c != '\\' && c != '"') {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += kHex[u >> 4];
-            shown += kHex[u & 0xF];
-        }
-    }
-    if (text.size() > MAX_SHOWN) shown += "...";
-    shown += '"';
-    return shown;
 }
 
 std::string describe_options(std::span<const OptionSpec> specs) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvaro/kelvaro.h"
+
 namespace kelvaro::cli {
 
 // What an option's value must be.
@@ -125,10 +127,6 @@ struct ParsedArgs {
 // for a number that parse_integer refuses.
 [[nodiscard]] std::string integer_error(std::string_view name, std::string_view text, int64_t min,
                                         int64_t max);
-
-// `text` fit for a one-line message: quoted, other bytes than printable
-// ASCII as \xHH, cut after a few dozen characters.
-[[nodiscard]] std::string quoted(std::string_view text);
 
 // The option list of a command's --help text.
 [[nodiscard]] std::string describe_options(std::span<const OptionSpec> specs);

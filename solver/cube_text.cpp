@@ -19,9 +19,6 @@ namespace kelvaro {
 
 namespace {
 
-// Longest part of a bad move shown in its error message.
-constexpr std::size_t kMaxShownToken = 40;
-
 TextResult failure(SolveStatus status, std::string error) {
     return {std::nullopt, status, std::move(error)};
 }
@@ -35,8 +32,7 @@ TextResult success(std::string text) {
 }
 
 TextResult unknown_move(const std::string& token) {
-    return failure(SolveStatus::UnknownMove,
-                   "unknown move \"" + escaped_text(token, kMaxShownToken) + "\"");
+    return failure(SolveStatus::UnknownMove, "unknown move " + quoted_text(token));
 }
 
 }  // namespace

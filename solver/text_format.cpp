@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cube_defs.h"
+#include "kelvaro/kelvaro.h"
 
 namespace kelvaro {
 
@@ -23,12 +24,12 @@ std::string quoted_char(char c) {
     return buffer.data();
 }
 
-std::string escaped_text(std::string_view text, std::size_t limit) {
+std::string quoted_text(std::string_view text) {
     static constexpr std::string_view HEX = "0123456789ABCDEF";
-    std::string shown;
-    for (const char c : text.substr(0, limit)) {
+    std::string shown = "\"";
+    for (const char c : text.substr(0, MAX_QUOTED_TEXT)) {
         const auto u = static_cast<unsigned char>(c);
-        if (printable(u) && c != '\\') {
+        if (printable(u) && c != '\\' && c != '"') {
             shown += c;
         } else {
             shown += "\\x";
@@ -36,7 +37,8 @@ std::string escaped_text(std::string_view text, std::size_t limit) {
             shown += HEX[u & 0xF];
         }
     }
-    if (text.size() > limit) shown += "...";
+    if (text.size() > MAX_QUOTED_TEXT) shown += "...";
+    shown += '"';
     return shown;
 }
 

@@ -359,6 +359,15 @@ struct PrepareOptions {
 
 // ---- Cubes and moves ----
 
+// Texts that messages show are cut after this many characters.
+inline constexpr std::size_t MAX_QUOTED_TEXT = 40;
+
+// `text` fit for a one-line message, as every message of the library and the
+// command line shows a text: between double quotes, with each byte other
+// than printable ASCII, the backslash and the double quote as \xHH, cut after
+// MAX_QUOTED_TEXT characters and then marked by "...".
+[[nodiscard]] KELVARO_API std::string quoted_text(std::string_view text);
+
 // A text, or why there is none.
 struct TextResult {
     std::optional<std::string> text;
