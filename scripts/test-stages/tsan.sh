@@ -3,7 +3,8 @@
 # generation, the threaded batch solver (`solve --threads`, whose last cubes
 # are split, and its early stop when nobody reads the answers), one cube split over threads (`solve --split`, a budget),
 # `bench --threads` and `bench --split`, and the tests of concurrent first
-# preparation, of threaded solving and of split searches. Fails on any data
+# preparation, of threaded solving, of split searches and of the solver
+# handle (its threads, streaming batches and cancellation). Fails on any data
 # race report.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,7 +14,7 @@ cubes=${KELVARO_TSAN_CUBES:-200}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TSAN=ON \
   -DKELVARO_WERROR=ON -DKELVARO_BUILD_APP=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target kelvaro-cli kelvaro_tables_test kelvaro_solve_test kelvaro_bench_test \
-  kelvaro_split_search_test
+  kelvaro_split_search_test kelvaro_piece_store_test kelvaro_solver_test
 
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 cli=$dir/cli/kelvaro-cli
@@ -56,4 +57,4 @@ echo "tsan: bench --threads 4 and --split"
 
 echo "tsan: threaded tests"
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 900 \
-  -R 'TablePreparation\.Concurrent|ThreadsGiveTheSameAnswers|BenchCommand\.Signature|SplitSearchTest|BudgetTest'
+  -R 'TablePreparation\.Concurrent|ThreadsGiveTheSameAnswers|BenchCommand\.Signature|SplitSearchTest|BudgetTest|PieceStoreTest|SolverTest'
