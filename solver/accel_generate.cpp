@@ -12,7 +12,7 @@ namespace kelvaro {
 
 namespace {
 
-// Entries of a slice of a pass (a few thousand slices per pass).
+// Entries of a slice of a step (up to a few thousand slices a step).
 constexpr std::size_t SLICE_ENTRIES = std::size_t{1} << 16;
 
 void for_each_bit(uint16_t mask, const auto& f) {

@@ -45,17 +45,15 @@ struct Mod3Depth {
     [[nodiscard]] static constexpr unsigned code(unsigned depth) { return depth % 3; }
 };
 
-// The entries of a table in `Format` while it is filled. They are read and
-// changed atomically byte by byte, so slices of a pass may run side by side:
-// an entry only ever changes from UNREACHED to the code of its depth.
+// Writes the entries of a table in `Format`: while the table is filled, each
+// slice of a step writes only the bytes of its own entries, and nothing
+// reads them.
 template <typename Format>
 class PackedEntries {
   public:
     static constexpr unsigned BITS = Format::BITS;
     static constexpr unsigned PER_BYTE = 8 / BITS;
     static constexpr unsigned UNREACHED = (1U << BITS) - 1;
-    // Entries are looked for 64 bits at a time.
-    static constexpr unsigned PER_GROUP = 64 / BITS;
 
     [[nodiscard]] static constexpr std::size_t bytes(std::size_t entries) {
         return (entries + PER_BYTE - 1) / PER_BYTE;
@@ -63,64 +61,40 @@ class PackedEntries {
 
     explicit PackedEntries(std::span<uint8_t> data) : data_(data) {}
 
-    [[nodiscard]] unsigned get(std::size_t i) const {
-        return (byte(i / PER_BYTE) >> shift(i)) & UNREACHED;
-    }
-    // Sets an entry that holds UNREACHED (or already holds v); true when
-    // this call changed it.
-    bool set(std::size_t i, unsigned v) {
-        const auto clear = static_cast<uint8_t>((UNREACHED ^ v) << shift(i));
-        const uint8_t old = std::atomic_ref<uint8_t>(data_[i / PER_BYTE])
-                                .fetch_and(static_cast<uint8_t>(~clear), std::memory_order_relaxed);
-        return ((old >> shift(i)) & UNREACHED) == UNREACHED;
-    }
-
-    // Calls f(i) for every entry i in [first, end) that holds v, in
-    // ascending order; `first` is a multiple of PER_GROUP. An entry counts as
-    // holding v if it did when its group of PER_GROUP entries was read.
-    template <typename F>
-    void for_each_holding(std::size_t first, std::size_t end, unsigned v, F&& f) const {
-        constexpr uint64_t LOW = ~uint64_t{0} / UNREACHED;  // the lowest bit of every entry
-        const uint64_t pattern = LOW * v;
-        for (std::size_t base = first; base < end; base += PER_GROUP) {
-            // All ones in the entries that hold v; the lowest bit of each of
-            // those is then kept.
-            const uint64_t same = ~(group(base / PER_GROUP) ^ pattern);
-            uint64_t hits = same;
-            for (unsigned b = 1; b < BITS; ++b) hits &= same >> b;
-            hits &= LOW;
-            if (end - base < PER_GROUP) hits &= (uint64_t{1} << ((end - base) * BITS)) - 1;
-            for (; hits != 0; hits &= hits - 1)
-                f(base + static_cast<unsigned>(std::countr_zero(hits)) / BITS);
-        }
+    // Entry i, which holds UNREACHED, gets v.
+    void put(std::size_t i, unsigned v) {
+        uint8_t& byte = data_[i / PER_BYTE];
+        byte = static_cast<uint8_t>(byte & ~((UNREACHED ^ v) << shift(i)));
     }
 
   private:
     [[nodiscard]] static unsigned shift(std::size_t i) {
         return static_cast<unsigned>(i % PER_BYTE) * BITS;
     }
-    [[nodiscard]] uint8_t byte(std::size_t b) const {
-        return std::atomic_ref<uint8_t>(data_[b]).load(std::memory_order_relaxed);
-    }
-    // The 64 bits of entries from g * PER_GROUP on, the first in the low
-    // bits; past the table's end, zeros.
-    [[nodiscard]] uint64_t group(std::size_t g) const {
-        const std::size_t from = g * 8;
-        uint64_t word = 0;
-        if (from + 8 <= data_.size()) {
-            // Spelt out: compilers keep a loop of atomic loads.
-            word = [&]<std::size_t... K>(std::index_sequence<K...>) {
-                return ((uint64_t{byte(from + K)} << (8 * K)) | ...);
-            }
-            (std::make_index_sequence<8>{});
-        } else {
-            for (std::size_t k = 0; from + k < data_.size(); ++k)
-                word |= uint64_t{byte(from + k)} << (8 * k);
-        }
-        return word;
-    }
 
     std::span<uint8_t> data_;
+};
+
+// One bit per entry, tested and set atomically word by word.
+class EntryBits {
+  public:
+    explicit EntryBits(std::size_t entries)
+        : words_(std::make_unique_for_overwrite<uint64_t[]>((entries + 63) / 64)) {}
+
+    [[nodiscard]] uint64_t word(std::size_t w) const {
+        return std::atomic_ref<uint64_t>(words_[w]).load(std::memory_order_relaxed);
+    }
+    void store(std::size_t w, uint64_t bits) {
+        std::atomic_ref<uint64_t>(words_[w]).store(bits, std::memory_order_relaxed);
+    }
+    [[nodiscard]] bool test(std::size_t i) const { return (word(i / 64) >> (i % 64)) & 1U; }
+    void set(std::size_t i) {
+        std::atomic_ref<uint64_t>(words_[i / 64])
+            .fetch_or(uint64_t{1} << (i % 64), std::memory_order_relaxed);
+    }
+
+  private:
+    std::unique_ptr<uint64_t[]> words_;
 };
 
 // ---- Spaces ----
@@ -142,129 +116,211 @@ struct NoEquivalents {
 
 // ---- The fill ----
 
-// Pass d reaches depth d + 1 forwards (each entry at depth d sets its
-// unreached neighbours) while many entries are left, backwards (each
-// unreached entry with a neighbour at depth d is set) once fewer are left
-// than were just reached. In the backwards pass a neighbour holding the code
-// of d is at depth d exactly, even in a mod-3 table: an unreached entry is at
-// least d + 1 away, so its neighbours are at least d away, and those reached
-// are at most d away. Neither the order of the slices nor the direction
-// changes the result. The fill ends after a pass that reaches nothing, after
-// the pass that reaches the format's last depth, or once every entry is
-// reached. Nothing else may read or write the table while it is filled.
+// The fill keeps three bitmaps beside the table: `visited` (the entries
+// reached so far), `before` (those reached before the last pass) and
+// `found` (those at the depth d of the last pass). Pass d reaches depth
+// d + 1 forwards (every found entry visits its unvisited neighbours) while
+// many entries are left, backwards (every unvisited entry with a found
+// neighbour is visited) once fewer are left than were found. Both give the
+// same depths, since every move's inverse is a move, and so does any order
+// of the slices. Between two passes the new depth is settled: the entries
+// visited but not before are the new found ones. Each slice of a pass first
+// writes the depth of its own found entries into the table; a last step
+// writes those of the last depth. The fill ends after a pass that reaches
+// nothing, at the format's last depth, or once every entry is reached.
+// Nothing else may read or write the table while it is filled.
 template <typename Format, typename Space>
 class BreadthFirstFill {
   public:
     // `table` holds PackedEntries<Format>::bytes(space.entries()) bytes; a
-    // slice is `sliceEntries` entries (rounded up to whole groups).
+    // slice is `sliceEntries` entries (rounded up to whole bitmap words).
     BreadthFirstFill(std::span<uint8_t> table, Space space, std::size_t sliceEntries)
         : bytes_(table),
           table_(table),
           space_(std::move(space)),
           entries_(space_.entries()),
-          sliceEntries_((sliceEntries + PER_GROUP - 1) / PER_GROUP * PER_GROUP),
-          slices_((entries_ + sliceEntries_ - 1) / sliceEntries_) {}
+          words_((entries_ + 63) / 64),
+          sliceWords_((sliceEntries + 63) / 64),
+          slices_((words_ + sliceWords_ - 1) / sliceWords_),
+          visited_(entries_),
+          before_(entries_),
+          found_(entries_) {}
 
     // Prepares the next step and returns its number of slices; 0 once the
-    // table is complete. The first step clears the table; the next sets
-    // entry 0, and each after it is a pass.
+    // table is complete. The steps clear the table and the bitmaps, then
+    // make the passes from depth 0, each after the settling of its depth,
+    // and write the last depth; a small table is cleared and settled here.
     std::size_t next_step() {
+        lastReached_ = 0;
         switch (stage_) {
             case Stage::Start:
                 stage_ = Stage::Clear;
-                return slices_;
+                if (words_ > HERE_WORDS) return slices_;
+                for (std::size_t slice = 0; slice < slices_; ++slice) run_slice(slice);
+                [[fallthrough]];
             case Stage::Clear:
-                stage_ = Stage::Pass;
-                lastReached_ = mark(table_, space_, 0, Format::code(0));
-                break;
+                mark(0);
+                return settle();
             case Stage::Pass:
-                lastReached_ = found_.exchange(0, std::memory_order_relaxed);
                 ++depth_;
-                break;
-            case Stage::Done:
+                return settle();
+            case Stage::Settle:
+                return settled();
+            case Stage::Write:
+                stage_ = Stage::Done;
                 return 0;
+            case Stage::Done:
+                break;
         }
-        reached_ += lastReached_;
-        if (lastReached_ == 0 || depth_ >= Format::MAX_DEPTH || reached_ >= entries_) {
-            stage_ = Stage::Done;
-            return 0;
-        }
-        backwards_ = entries_ - reached_ < lastReached_;
-        here_ = Format::code(depth_);
-        next_ = Format::code(depth_ + 1);
-        return slices_;
+        return 0;
     }
 
     // Runs one slice of the current step.
     void run_slice(std::size_t slice) {
-        if (stage_ == Stage::Clear) {
-            const std::size_t sliceBytes = sliceEntries_ / PackedEntries<Format>::PER_BYTE;
-            const std::size_t from = slice * sliceBytes;
-            std::ranges::fill(bytes_.subspan(from, std::min(sliceBytes, bytes_.size() - from)),
-                              uint8_t{0xFF});
-            return;
+        const std::size_t firstWord = slice * sliceWords_;
+        const std::size_t endWord = std::min(words_, firstWord + sliceWords_);
+        switch (stage_) {
+            case Stage::Clear: {
+                const std::size_t from = firstWord * 64 / PER_BYTE;
+                std::ranges::fill(bytes_.subspan(from, std::min(sliceWords_ * 64 / PER_BYTE,
+                                                                bytes_.size() - from)),
+                                  uint8_t{0xFF});
+                for (std::size_t w = firstWord; w < endWord; ++w) {
+                    visited_.store(w, 0);
+                    before_.store(w, 0);
+                }
+                return;
+            }
+            case Stage::Settle:
+                settle_words(firstWord, endWord);
+                return;
+            case Stage::Pass:
+                write_found(firstWord, endWord);
+                if (backwards_)
+                    pass_backwards(firstWord, endWord);
+                else
+                    pass_forwards(firstWord, endWord);
+                return;
+            case Stage::Write:
+                write_found(firstWord, endWord);
+                return;
+            case Stage::Start:
+            case Stage::Done:
+                return;
         }
-        const std::size_t first = slice * sliceEntries_;
-        const std::size_t end = std::min(entries_, first + sliceEntries_);
-        // Locals, so that the compiler keeps them in registers across the
-        // atomic operations.
-        PackedEntries<Format> table = table_;
-        const unsigned here = here_;
-        const unsigned next = next_;
+    }
+
+    // The entries that the last step reached (0 after a clearing or writing
+    // step).
+    [[nodiscard]] std::size_t last_reached() const { return lastReached_; }
+
+  private:
+    enum class Stage : uint8_t { Start, Clear, Settle, Pass, Write, Done };
+    static constexpr unsigned PER_BYTE = PackedEntries<Format>::PER_BYTE;
+    // A table of up to this many bitmap words is cleared and settled on the
+    // calling thread, in less time than a round of the workers takes.
+    static constexpr std::size_t HERE_WORDS = std::size_t{1} << 15;
+
+    template <typename F>
+    static void for_each_bit(std::size_t w, uint64_t bits, F&& f) {
+        for (; bits != 0; bits &= bits - 1)
+            f(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+    }
+    // Visits entry i and its equivalents.
+    void mark(std::size_t i) {
+        visited_.set(i);
+        space_.equivalents(i, [&](std::size_t k) {
+            if (!visited_.test(k)) visited_.set(k);
+        });
+    }
+    // The bits of word w that stand for entries.
+    [[nodiscard]] uint64_t valid_bits(std::size_t w) const {
+        const std::size_t past = entries_ - w * 64;
+        return past >= 64 ? ~uint64_t{0} : (uint64_t{1} << past) - 1;
+    }
+
+    // Settles depth_ here or returns the step that does.
+    std::size_t settle() {
+        if (words_ > HERE_WORDS) {
+            stage_ = Stage::Settle;
+            return slices_;
+        }
+        settle_words(0, words_);
+        return settled();
+    }
+    void settle_words(std::size_t firstWord, std::size_t endWord) {
         std::size_t n = 0;
-        if (backwards_) {
-            table.for_each_holding(first, end, UNREACHED, [&](std::size_t i) {
-                // Skips an entry set since its group was read (as an
-                // equivalent of another).
-                if (table.get(i) != UNREACHED) return;
+        for (std::size_t w = firstWord; w < endWord; ++w) {
+            const uint64_t now = visited_.word(w);
+            const uint64_t bits = now & ~before_.word(w);
+            found_.store(w, bits);
+            before_.store(w, now);
+            n += static_cast<std::size_t>(std::popcount(bits));
+        }
+        settledCount_.fetch_add(n, std::memory_order_relaxed);
+    }
+    // After the settling of depth_: the pass from it, the last writes, or
+    // the end.
+    std::size_t settled() {
+        lastReached_ = settledCount_.exchange(0, std::memory_order_relaxed);
+        reached_ += lastReached_;
+        if (lastReached_ == 0) {
+            stage_ = Stage::Done;
+            return 0;
+        }
+        if (depth_ >= Format::MAX_DEPTH || reached_ >= entries_) {
+            stage_ = Stage::Write;
+            return slices_;
+        }
+        backwards_ = entries_ - reached_ < lastReached_;
+        stage_ = Stage::Pass;
+        return slices_;
+    }
+
+    void write_found(std::size_t firstWord, std::size_t endWord) {
+        const unsigned code = Format::code(depth_);
+        for (std::size_t w = firstWord; w < endWord; ++w)
+            for_each_bit(w, found_.word(w), [&](std::size_t i) { table_.put(i, code); });
+    }
+    void pass_forwards(std::size_t firstWord, std::size_t endWord) {
+        for (std::size_t w = firstWord; w < endWord; ++w) {
+            for_each_bit(w, found_.word(w), [&](std::size_t i) {
                 space_.neighbors(i, [&](std::size_t j) {
-                    if (table.get(j) != here) return false;
-                    n += mark(table, space_, i, next);
-                    return true;
-                });
-            });
-        } else {
-            table.for_each_holding(first, end, here, [&](std::size_t i) {
-                space_.neighbors(i, [&](std::size_t j) {
-                    if (table.get(j) == UNREACHED) n += mark(table, space_, j, next);
+                    if (!visited_.test(j)) mark(j);
                     return false;
                 });
             });
         }
-        found_.fetch_add(n, std::memory_order_relaxed);
     }
-
-    // The entries that the last step reached: 0 for the clearing, entry 0
-    // and its equivalents for the next.
-    [[nodiscard]] std::size_t last_reached() const { return lastReached_; }
-
-  private:
-    enum class Stage : uint8_t { Start, Clear, Pass, Done };
-    static constexpr unsigned UNREACHED = PackedEntries<Format>::UNREACHED;
-    static constexpr unsigned PER_GROUP = PackedEntries<Format>::PER_GROUP;
-
-    // Sets entry i and its equivalents to v; returns how many this call set.
-    static std::size_t mark(PackedEntries<Format>& table, const Space& space, std::size_t i,
-                            unsigned v) {
-        std::size_t n = table.set(i, v) ? 1 : 0;
-        space.equivalents(i, [&](std::size_t k) {
-            if (table.get(k) == UNREACHED && table.set(k, v)) ++n;
-        });
-        return n;
+    void pass_backwards(std::size_t firstWord, std::size_t endWord) {
+        for (std::size_t w = firstWord; w < endWord; ++w) {
+            for_each_bit(w, ~visited_.word(w) & valid_bits(w), [&](std::size_t i) {
+                // Skips an entry visited since its word was read (as an
+                // equivalent of another).
+                if (visited_.test(i)) return;
+                space_.neighbors(i, [&](std::size_t j) {
+                    if (!found_.test(j)) return false;
+                    mark(i);
+                    return true;
+                });
+            });
+        }
     }
 
     std::span<uint8_t> bytes_;
     PackedEntries<Format> table_;
     Space space_;
     std::size_t entries_;
-    std::size_t sliceEntries_;
+    std::size_t words_;       // bitmap words
+    std::size_t sliceWords_;  // bitmap words of a slice
     std::size_t slices_;
-    std::size_t reached_ = 0;            // entries set so far
-    std::size_t lastReached_ = 0;        // entries set by the last step
-    std::atomic<std::size_t> found_{0};  // entries set by the current pass
-    unsigned depth_ = 0;  // the depth of the entries that the current pass starts from
-    unsigned here_ = 0;   // code(depth_)
-    unsigned next_ = 0;   // code(depth_ + 1)
+    EntryBits visited_;
+    EntryBits before_;
+    EntryBits found_;
+    std::size_t reached_ = 0;                   // entries settled so far
+    std::size_t lastReached_ = 0;               // entries settled by the last step
+    std::atomic<std::size_t> settledCount_{0};  // entries of the depth being settled
+    unsigned depth_ = 0;                        // the depth of the found entries
     Stage stage_ = Stage::Start;
     bool backwards_ = false;
 };
@@ -280,14 +336,14 @@ template <typename Format, typename Space>
 }
 
 // Runs the whole fill on `workers`, calling on_step(reached) after each step
-// with the entries it reached.
+// that reached entries, with their number.
 template <typename Format, typename Space, typename OnStep>
 void fill_table(std::span<uint8_t> table, Space space, std::size_t sliceEntries,
                 TableWorkers& workers, OnStep&& on_step) {
     BreadthFirstFill<Format, Space> fill(table, std::move(space), sliceEntries);
     for (;;) {
         const std::size_t slices = fill.next_step();
-        on_step(fill.last_reached());
+        if (fill.last_reached() != 0) on_step(fill.last_reached());
         if (slices == 0) return;
         workers.parallel_for(slices, [&](std::size_t slice) { fill.run_slice(slice); });
     }

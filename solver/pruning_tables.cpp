@@ -9,8 +9,8 @@ namespace kelvaro {
 
 namespace {
 
-// Entries of a slice of a pass: a few hundred slices per pass, so that the
-// four tables' passes spread evenly over the workers.
+// Entries of a slice of a step: a few hundred slices a step, so that the
+// four tables' steps spread evenly over the workers.
 constexpr std::size_t SLICE_ENTRIES = 4096;
 
 // The phase-two tables, index (coordinate * 24 + FRtoBR) * 2 + parity, over

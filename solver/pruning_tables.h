@@ -1,6 +1,7 @@
 // Generation of the four pruning tables: the breadth-first distance of every
 // combination of coordinates from the solved one, four bits per entry, read
-// from the move tables in memory. Each pass of the fill is one step.
+// from the move tables in memory. Their fills (breadth_first_fill.h) run as
+// steps beside the builds of the other tables.
 #pragma once
 
 #include "coordcube.h"

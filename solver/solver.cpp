@@ -214,13 +214,13 @@ using solver_threads::Workers;
 struct Solver::State {
     std::string cacheDir;
     const AccelTables* accel = nullptr;
-    unsigned threads = 1;
+    unsigned maxThreads = 1;  // the threads it may use, the caller's included
     PreparationReport report;
     std::unique_ptr<Workers> workers;  // none once closed
 
     // The threads for a solve or a batch that asks for `asked` (0: all).
     [[nodiscard]] unsigned threads_for(unsigned asked) const {
-        return asked == 0 ? threads : std::min(asked, threads);
+        return asked == 0 ? maxThreads : std::min(asked, maxThreads);
     }
 
     // Up to `count` helpers, their threads started when need be.
@@ -601,8 +601,8 @@ Solver::Solver(SolverOptions options) : state_(std::make_unique<State>()) {
     } else {
         s.report = open_tables(s.cacheDir, sink);
     }
-    s.threads = thread_count(options.threads);
-    s.workers = std::make_unique<Workers>(s.threads - 1);
+    s.maxThreads = thread_count(options.threads);
+    s.workers = std::make_unique<Workers>(s.maxThreads - 1);
 }
 
 Solver::Solver(Solver&&) noexcept = default;
@@ -631,7 +631,7 @@ bool Solver::accelerated() const {
 }
 
 unsigned Solver::threads() const {
-    return state_->threads;
+    return state_->maxThreads;
 }
 
 SolveOutcome Solver::solve(std::string_view facelets, const SolveOptions& options) const {
@@ -659,7 +659,7 @@ void Solver::close() {
     if (!state_ || !state_->workers) return;
     state_->workers->stop();
     state_->workers.reset();
-    state_->threads = 1;
+    state_->maxThreads = 1;
 }
 
 }  // namespace kelvaro

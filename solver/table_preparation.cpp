@@ -116,11 +116,11 @@ PreparationReport prepare_table_storage(TableStorage& storage, std::string_view 
     for (int k = 0; k < N_TABLES; ++k) {
         const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(k)];
         TableReport& table = report.tables[static_cast<std::size_t>(k)];
-        const std::span<std::byte> storage = entry.storage(tables);
+        const std::span<std::byte> bytes = entry.storage(tables);
         const Clock::time_point lookupStart = Clock::now();
-        lookups[k] = lookup_cached_table(entry.name, storage, tableDir, entry.digest);
+        lookups[k] = lookup_cached_table(entry.name, bytes, tableDir, entry.digest);
         table.name = entry.name;
-        table.bytes = storage.size();
+        table.bytes = bytes.size();
         table.milliseconds = milliseconds_between(lookupStart, Clock::now());
         if (lookups[k] == CacheLookup::Loaded) {
             table.source = TableSource::Loaded;

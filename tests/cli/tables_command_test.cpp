@@ -248,9 +248,9 @@ std::vector<FaultCase> all_faults() {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryTable, DamagedCacheFile, ::testing::ValuesIn(all_faults()),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-        return std::string(TABLE_LIST[static_cast<std::size_t>(info.param.table)].name) + "_" +
-               fault_name(info.param.fault);
+    [](const ::testing::TestParamInfo<FaultCase>& test) {
+        return std::string(TABLE_LIST[static_cast<std::size_t>(test.param.table)].name) + "_" +
+               fault_name(test.param.fault);
     });
 
 // A directory text of `length` characters under `base` whose parents exist.

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, AccelIdentityTest,
                                            IdentityCase{"NoSeparator", 6767, 0, 20, 3},
                                            IdentityCase{"MaxLength21", 21, 1, 50, 5},
                                            IdentityCase{"MaxLength20", 20, 1, 5, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(AccelTest, SpecialCubesAndLimits) {
     const struct {

@@ -218,8 +218,8 @@ TEST_P(CoordinateTest, ValueCarriesWhatTheCoordinateTracks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Coordinates, CoordinateTest, testing::ValuesIn(coordinates()),
-                         [](const testing::TestParamInfo<Coordinate>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<Coordinate>& test) {
+                             return test.param.name;
                          });
 
 TEST(Coordinates, ValuesOfSolvedAndTurnedCubes) {

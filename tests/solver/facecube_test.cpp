@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"MiddleEdgeFlipped", {{48, 'R'}, {14, 'B'}}, false, BR, BR, 1},
         PositionCase{"EqualColoursIsUR", {{28, 'F'}, {25, 'F'}}, false, DF, UR, 0},
         PositionCase{"UWithDIsUR", {{32, 'U'}, {16, 'D'}}, false, DR, UR, 0}),
-    [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PositionCase>& test) { return std::string(test.param.name); });
 
 TEST(FaceCube, CentresAreNeverRead) {
     std::mt19937 rng(7);

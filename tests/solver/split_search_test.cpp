@@ -147,10 +147,10 @@ TEST_P(AcceleratedSplitTest, GivesTheOneThreadOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, AcceleratedSplitTest, ::testing::Values(2U, 8U),
-                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+                         [](const auto& test) { return std::to_string(test.param) + "Threads"; });
 
 INSTANTIATE_TEST_SUITE_P(Threads, SplitSearchTest, ::testing::Values(1U, 2U, 3U, 8U),
-                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+                         [](const auto& test) { return std::to_string(test.param) + "Threads"; });
 
 class BudgetTest : public ::testing::Test {
   protected:
