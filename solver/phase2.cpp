@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "accel_tables.h"
+#include "accel/accel_tables.h"
 #include "coordcube.h"
 #include "search.h"
 #include "search_internal.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "accel_tables.h"
+#include "accel/accel_tables.h"
 #include "coordcube.h"
 #include "cube_check.h"
 #include "rejection.h"

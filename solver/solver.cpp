@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "accel_tables.h"
+#include "accel/accel_tables.h"
 #include "cube_defs.h"
 #include "kelvaro/kelvaro.h"
 #include "rejection.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "solver/accel_tables.h"
+#include "solver/accel/accel_tables.h"
 
 namespace kelvaro::split {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "solver/accel_digests.h"
-#include "solver/accel_tables.h"
+#include "solver/accel/accel_digests.h"
+#include "solver/accel/accel_tables.h"
 #include "solver/table_cache.h"
 #include "test_support.h"
 

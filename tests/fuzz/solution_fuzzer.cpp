@@ -18,7 +18,7 @@
 #include "solver/search.h"
 #include "solver/table_preparation.h"
 #ifdef KELVARO_FUZZ_ACCELERATE
-#include "solver/accel_tables.h"
+#include "solver/accel/accel_tables.h"
 #include "solver/search_internal.h"
 #endif
 

@@ -1,4 +1,4 @@
-#include "solver/accel_tables.h"
+#include "solver/accel/accel_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/accel_generate.h"
+#include "solver/accel/accel_generate.h"
 #include "solver/coordcube.h"
 #include "solver/coordinates.h"
 #include "solver/cubiecube.h"

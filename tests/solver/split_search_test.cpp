@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/accel_tables.h"
+#include "solver/accel/accel_tables.h"
 #include "solver/coordcube.h"
 #include "solver/random_cube.h"
 #include "solver/search_internal.h"

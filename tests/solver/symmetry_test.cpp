@@ -1,4 +1,4 @@
-#include "solver/symmetry.h"
+#include "solver/accel/symmetry.h"
 #include "solver/coordinates.h"
 
 #include <gtest/gtest.h>

@@ -20,11 +20,11 @@
 
 #include "accel_digests.h"
 #include "accel_generate.h"
-#include "immortal.h"
-#include "search_tables.h"
-#include "table_cache.h"
-#include "table_preparation.h"
-#include "table_workers.h"
+#include "solver/immortal.h"
+#include "solver/search_tables.h"
+#include "solver/table_cache.h"
+#include "solver/table_preparation.h"
+#include "solver/table_workers.h"
 
 namespace kelvaro {
 

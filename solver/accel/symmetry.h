@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "coordcube.h"
-#include "cube_defs.h"
-#include "cubiecube.h"
+#include "solver/coordcube.h"
+#include "solver/cube_defs.h"
+#include "solver/cubiecube.h"
 
 namespace kelvaro {
 

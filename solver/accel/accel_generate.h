@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "coordcube.h"
 #include "kelvaro/kelvaro.h"
+#include "solver/coordcube.h"
 #include "symmetry.h"
 
 namespace kelvaro {

@@ -4,9 +4,9 @@
 #include <bit>
 #include <mutex>
 
-#include "coordinates.h"
-#include "facecube.h"
-#include "table_workers.h"
+#include "solver/coordinates.h"
+#include "solver/facecube.h"
+#include "solver/table_workers.h"
 
 namespace kelvaro {
 

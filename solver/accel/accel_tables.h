@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "coordcube.h"
+#include "solver/coordcube.h"
 #include "symmetry.h"
 
 namespace kelvaro {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "accel_tables.h"
-#include "breadth_first_fill.h"
-#include "search_tables.h"
+#include "solver/breadth_first_fill.h"
+#include "solver/search_tables.h"
 
 namespace kelvaro {
 
