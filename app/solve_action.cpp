@@ -57,7 +57,7 @@ void solve_action(std::string_view facelets, SolutionText& buffer, WindowSolver&
     SolveOptions options;
     options.max_length = SOLVE_MAX_LENGTH;
     options.time_limit = SOLVE_TIME_LIMIT;
-    options.separator = SOLVE_MARK_PHASES != 0;
+    options.separator = SOLVE_SEPARATOR;
     SolveOutcome outcome = solver.get().solve(facelets, options);
     store_solution_text(outcome.solved() ? std::optional(std::move(outcome.text)) : std::nullopt,
                         buffer);

@@ -18,14 +18,14 @@ namespace kelvaro {
 inline constexpr std::size_t SOLUTION_TEXT_SIZE = 512;
 using SolutionText = std::array<char, SOLUTION_TEXT_SIZE>;
 
-// Fixed solver arguments of the window: limits so high that they never stop
-// a search, and the phase separator switched on.
-inline constexpr int32_t SOLVE_MAX_LENGTH = 6767;
-inline constexpr int32_t SOLVE_TIME_LIMIT = 6767;
-inline constexpr int32_t SOLVE_MARK_PHASES = 6767;
+// Fixed solver arguments of the window: the library's default limits, so high
+// that they never stop a search, and the phase separator switched on.
+inline constexpr int32_t SOLVE_MAX_LENGTH = DEFAULT_MAX_LENGTH;
+inline constexpr int32_t SOLVE_TIME_LIMIT = DEFAULT_TIME_LIMIT;
+inline constexpr bool SOLVE_SEPARATOR = true;
 
 // The table cache of the window, relative to the working directory.
-inline constexpr std::string_view APP_CACHE_DIR = "cache";
+inline constexpr std::string_view APP_CACHE_DIR = DEFAULT_CACHE_DIR;
 
 inline constexpr std::string_view NO_SOLUTION_TEXT = NO_SOLUTION;
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::size_t kCubes = 1000;
 constexpr uint64_t kSeed = 1;
-constexpr int32_t kWindowArgument = 6767;
 
 kelvaro::SolverOptions solver_options() {
     kelvaro::SolverOptions options;
@@ -30,8 +29,8 @@ void BM_SolveRandomCube(benchmark::State& state) {
     const kelvaro::Solver solver(solver_options());
     const std::vector<std::string> cubes = kelvaro::random_cubes(kCubes, kSeed);
     kelvaro::SolveOptions options;
-    options.max_length = kWindowArgument;
-    options.time_limit = kWindowArgument;
+    options.max_length = kelvaro::DEFAULT_MAX_LENGTH;
+    options.time_limit = kelvaro::DEFAULT_TIME_LIMIT;
     options.separator = true;
     // The derived search tables are made by the first solve.
     (void)solver.solve(cubes[0], options);
