@@ -151,7 +151,8 @@ struct FirstUntaken {
 // Empty. Every thread calls settle() after it ends a piece or adds one at
 // the end, and a settle() stops only at a Waiting piece or at the end of the
 // list: the thread that ends that piece or adds after it settles again, so
-// the pointer passes every piece it can.
+// the pointer passes every piece it can. Walks for second runs start from
+// it, since no piece before it is still searched.
 //
 // Hints, relaxed: `waiting_` (pieces added and not yet taken) and
 // `sizeHint_` (pieces added) steer only how the work is spread. `changes_`
