@@ -126,35 +126,4 @@ void SplitPool::withdraw(PoolJob& job) {
     if (!left) left_.wait(lock, [&] { return job.helpers_.load() == 0; });
 }
 
-void solve_batch(std::size_t count, unsigned threads,
-                 const std::function<void(std::size_t, SplitPool*, unsigned)>& solve) {
-    // No more threads than a pool may have.
-    threads = std::clamp(threads, 1U, SplitPool::MAX_THREADS);
-    SplitPool pool;
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> finished{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            // While more cubes than threads are left, a cube is this thread's
-            // alone; the last ones take helpers.
-            if (count - i > threads)
-                solve(i, nullptr, 0);
-            else
-                solve(i, &pool, threads - 1);
-            if (++finished == count) pool.wake();
-        }
-        pool.assist([&] { return finished.load() == count; });
-    };
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads there are do the work
-        }
-    }
-    work();
-    for (std::thread& w : workers) w.join();
-}
-
 }  // namespace kelvaro

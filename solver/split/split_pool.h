@@ -1,7 +1,6 @@
 // The threads that help split solves: a pool whose threads join the solves
-// posted to it, each up to the number of helpers it takes, and the batch
-// runner that gives the last cubes of a batch the threads that have no cube
-// left.
+// posted to it, each up to the number of helpers it takes. A solver's
+// worker threads lend themselves to its pool between their batch tasks.
 #pragma once
 
 #include <atomic>
@@ -12,6 +11,8 @@
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "kelvaro/kelvaro.h"
 
 namespace kelvaro {
 
@@ -88,7 +89,6 @@ class SplitPool {
     // most MAX_THREADS).
     void grow(unsigned threads);
     [[nodiscard]] unsigned threads() const;
-    static constexpr unsigned MAX_THREADS = 1024;
 
     // Lends the calling thread to the pool's solves until `done()` is true.
     // `done` is asked with the pool's lock held, before each solve it helps
@@ -117,14 +117,5 @@ class SplitPool {
     std::vector<std::thread> own_;
     bool stopping_ = false;
 };
-
-// Calls solve(i, pool, helpers) once for every cube i in [0, count) on
-// `threads` threads (the calling thread one of them), cubes taken in order:
-// while more cubes are left than threads, each call gets no pool and solves
-// its cube alone; the last cubes get a pool and threads - 1 helpers, and
-// the threads without a cube left join their solves. Returns when every
-// call has returned.
-void solve_batch(std::size_t count, unsigned threads,
-                 const std::function<void(std::size_t, SplitPool*, unsigned)>& solve);
 
 }  // namespace kelvaro

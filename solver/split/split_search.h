@@ -15,7 +15,7 @@
 // search order, and the lock-free protocol by which threads take and end
 // them), schedule (which pieces are split, what a piece is expected to cost,
 // when a stuck piece runs a second time), piece_search (the search of one
-// piece), split_pool (the threads that join solves, the batch runner), and
+// piece), split_pool (the threads that join solves), and
 // split_search.cpp (one solve on top of them, and the budget search).
 #pragma once
 
