@@ -46,15 +46,15 @@ char expected_face(char c) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     FuzzedDataProvider provider(data, size);
-    std::array<std::string, kelvaro::N_FACE> texts;
+    std::array<std::string, kelvaro::FACE_COUNT> texts;
     for (std::string& t : texts) t = provider.ConsumeRandomLengthString(16);
-    std::array<std::string_view, kelvaro::N_FACE> views;
+    std::array<std::string_view, kelvaro::FACE_COUNT> views;
     for (std::size_t i = 0; i < texts.size(); ++i) views[i] = texts[i];
 
     std::string expected;
     bool valid = true;
     for (const std::string& t : texts) {
-        if (t.size() != static_cast<std::size_t>(kelvaro::N_FACELET_PER_FACE)) valid = false;
+        if (t.size() != static_cast<std::size_t>(kelvaro::STICKERS_PER_FACE)) valid = false;
         for (char c : t) {
             if (expected_face(c) == '?') valid = false;
             expected += expected_face(c);
