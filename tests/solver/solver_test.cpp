@@ -187,7 +187,11 @@ TEST_F(SolverTest, ACancelledBatchCancelsEveryCube) {
 // A solver's threads start when a solve needs them, and close() (or the
 // destructor) joins every one.
 TEST_F(SolverTest, ClosingLeavesNoThreadBehind) {
-    const std::size_t before = thread_count();
+    // The thread sanitizer's runtime starts a thread of its own with the
+    // first thread a program makes: one made and joined first keeps it out
+    // of the count.
+    std::thread([] {}).join();
+    const std::size_t before = settled_thread_count(thread_count());
     {
         Solver solver(SolverOptions{test::shared_cache_dir(), false, quiet_sink, 4});
         EXPECT_LE(settled_thread_count(before), before);
