@@ -58,7 +58,8 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
-    "solution!\" with \"error: input N: REASON\" on standard error.\n"
+    "solution!\" with \"error: input N: REASON\" on standard error, where N counts\n"
+    "the arguments or the lines. Lines of white space alone are skipped.\n"
     "\n"
     "Each thread solves whole cubes while more inputs than threads are left; the\n"
     "last inputs, a single facelet string given, and with --split every input, are\n"
@@ -106,6 +107,7 @@ struct SolveSettings {
 struct Input {
     std::string text;         // as given (at most MAX_LINE characters of a line)
     std::size_t dropped = 0;  // characters of the line beyond those kept
+    std::size_t number = 0;   // its line or argument number, from 1
 };
 
 using InputSource = std::function<std::optional<Input>()>;
@@ -173,13 +175,13 @@ class SolveRun {
             if (!input) return std::nullopt;
             SolverInput given = solver_input(*input, settings_.colors);
             std::lock_guard lock(pendingMutex_);
-            pending_.push_back({std::move(input->text), std::move(given.refusal)});
+            pending_.push_back({std::move(input->text), std::move(given.refusal), input->number});
             return std::move(given.facelets);
         };
         solver.solve_stream(
             read,
-            [this](std::size_t index, SolveOutcome&& outcome) {
-                return write(index, std::move(outcome));
+            [this](std::size_t /*index*/, SolveOutcome&& outcome) {
+                return write(std::move(outcome));
             },
             settings_.solve, batch);
         io_.out.flush();
@@ -193,7 +195,15 @@ class SolveRun {
     struct Pending {
         std::string given;
         std::optional<std::string> refusal;
+        std::size_t number = 0;  // as the error lines name it
     };
+
+    // The number of the input that the solver knows as `index`, not answered yet.
+    std::size_t number_of(std::size_t index) {
+        std::lock_guard lock(pendingMutex_);
+        const std::size_t at = index - answered_;
+        return index >= answered_ && at < pending_.size() ? pending_[at].number : index + 1;
+    }
 
     // Nothing to add yet: show what is written, and how far the run is.
     void wait() {
@@ -206,20 +216,22 @@ class SolveRun {
     void report(std::size_t index, const SolveOutcome& found, double seconds) {
         std::array<char, 32> time{};
         std::snprintf(time.data(), time.size(), "%.6f", seconds);
+        const std::size_t number = number_of(index);
         std::lock_guard lock(errMutex_);
-        io_.err << "input " << index + 1 << ": " << found.length << " moves after " << time.data()
+        io_.err << "input " << number << ": " << found.length << " moves after " << time.data()
                 << " s\n"
                 << std::flush;
     }
 
-    // Writes the answer to input `index`; false when nobody reads the
+    // Writes the answer to the first input not answered; false when nobody reads the
     // answers any more.
-    bool write(std::size_t index, SolveOutcome&& outcome) {
+    bool write(SolveOutcome&& outcome) {
         Pending input;
         {
             std::lock_guard lock(pendingMutex_);
             input = std::move(pending_.front());
             pending_.pop_front();
+            ++answered_;
         }
         if (input.refusal) {  // the solver refused its empty text
             outcome.reason = std::move(*input.refusal);
@@ -240,7 +252,7 @@ class SolveRun {
             if (!settings_.json) {
                 io_.out.flush();
                 std::lock_guard lock(errMutex_);
-                io_.err << "error: input " << index + 1 << ": " << outcome.reason << '\n';
+                io_.err << "error: input " << input.number << ": " << outcome.reason << '\n';
             }
         }
         // Slow answers are shown as they come, which also tells soon when
@@ -256,6 +268,7 @@ class SolveRun {
     std::mutex errMutex_;  // standard error, which the solving threads write too
     std::mutex pendingMutex_;
     std::deque<Pending> pending_;  // in input order
+    std::size_t answered_ = 0;     // inputs taken from pending_
     int64_t written_ = 0;
     bool allSolved_ = true;
 };
@@ -311,17 +324,24 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
         allSolved = answer_all(settings, io, static_cast<int64_t>(parsed.positional.size()),
                                [&]() -> std::optional<Input> {
                                    if (next == parsed.positional.size()) return std::nullopt;
-                                   return Input{parsed.positional[next++], 0};
+                                   ++next;
+                                   return Input{parsed.positional[next - 1], 0, next};
                                });
     } else {
         // The solver reads the lines on a thread of its own, which must not
         // flush the output stream that the answers fill, as a stream tied to
         // it would before each read.
         std::ostream* const tied = io.in.tie(nullptr);
+        std::size_t lines = 0;
         allSolved = answer_all(settings, io, 0, [&]() -> std::optional<Input> {
-            std::optional<InputLine> line = read_line(io.in, MAX_LINE);
-            if (!line) return std::nullopt;
-            return Input{std::move(line->text), line->dropped};
+            for (;;) {
+                std::optional<InputLine> line = read_line(io.in, MAX_LINE);
+                if (!line) return std::nullopt;
+                ++lines;
+                // A line of white space alone is no input.
+                if (line->dropped == 0 && trim(line->text).empty()) continue;
+                return Input{std::move(line->text), line->dropped, lines};
+            }
         });
         io.in.tie(tied);
     }

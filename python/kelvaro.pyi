@@ -52,7 +52,10 @@ class CancelToken:
     def cancelled(self) -> bool: ...
 
 class Solver:
-    """A solver with its own cache directory and threads; a context manager."""
+    """A solver with its own cache directory and threads; a context manager.
+
+    cache_dir None means default_cache_dir(); an empty one raises ValueError.
+    """
 
     def __init__(
         self, cache_dir: Optional[_Path] = None, accelerate: bool = False, threads: int = 0
@@ -80,7 +83,7 @@ class Solver:
     ) -> Optional[str]:
         """The solution text, or None when a limit is reached first or the
         solve is cancelled. Raises ValueError (the rejection reason) for a
-        text that is no cube."""
+        text that is no cube. White space around facelets is dropped."""
     def solve_many(
         self,
         facelets_list: Iterable[str],
@@ -117,7 +120,7 @@ def default_cache_dir() -> str:
 def prepare_tables(cache_dir: Optional[_Path] = None, accelerate: bool = False) -> PreparationReport:
     """Open the module's default solver on cache_dir (None: default_cache_dir()).
 
-    An empty report when it is open there already.
+    An empty cache_dir raises ValueError. An empty report when it is open there already.
     """
 
 def solve(

@@ -73,6 +73,16 @@ std::string ascii_arg(py::handle obj, const std::string& name) {
     return utf8_arg(obj, name);
 }
 
+// A facelet string: ascii_arg() without the white space around it (a line
+// read from a file with its newline, say), as the command line reads one.
+std::string facelets_arg(py::handle obj, const std::string& name) {
+    std::string text = ascii_arg(obj, name);
+    constexpr std::string_view space = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
 // A file system path: str (encoded as the file system expects), bytes or
 // os.PathLike.
 std::string path_arg(py::handle obj, const std::string& name) {
@@ -167,6 +177,16 @@ std::string default_dir_made() {
     return dir;
 }
 
+// The cache directory of a `cache_dir` argument: a path that is not empty
+// (an empty one would be the root directory's files), or None for the
+// default, its parent made.
+std::string cache_dir_arg(py::handle obj) {
+    if (obj.is_none()) return default_dir_made();
+    std::string dir = path_arg(obj, "cache_dir");
+    if (dir.empty()) raise(PyExc_ValueError, "cache_dir must not be empty (None: the default)");
+    return dir;
+}
+
 // The messages of a solver, kept as its sink receives them (on any thread,
 // without the GIL) until the thread that called the solver hands them to
 // the logger "kelvaro": notices at INFO, warnings at WARNING. Progress is
@@ -224,7 +244,7 @@ std::vector<std::string> facelets_list_arg(py::handle list) {
     cubes.reserve(static_cast<std::size_t>(hint));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
         const py::object owned = py::reinterpret_steal<py::object>(item);
-        cubes.push_back(ascii_arg(owned, "facelets_list[" + std::to_string(cubes.size()) + "]"));
+        cubes.push_back(facelets_arg(owned, "facelets_list[" + std::to_string(cubes.size()) + "]"));
     }
     if (PyErr_Occurred()) throw py::error_already_set();
     return cubes;
@@ -278,7 +298,7 @@ class Solver {
 
     py::object solve(py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
                      int64_t threads, py::handle budget, py::handle cancel) {
-        const std::string cube = ascii_arg(facelets, "facelets");
+        const std::string cube = facelets_arg(facelets, "facelets");
         kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
         options.threads = threads_arg(threads, "threads");
         options.cancel = cancel_arg(cancel);
@@ -348,7 +368,7 @@ class Solver {
     }
 
     std::optional<std::string> rejection_reason(py::handle facelets) {
-        const std::string cube = ascii_arg(facelets, "facelets");
+        const std::string cube = facelets_arg(facelets, "facelets");
         const Use use(*this);
         return solver_->rejection_reason(cube);
     }
@@ -465,7 +485,8 @@ constexpr const char* SOLVE_DOC =
     "limit is reached first (no solution of at most max_length moves, or\n"
     "more than time_limit seconds spent) or when `cancel` (a CancelToken)\n"
     "is cancelled. Raises ValueError, with the reason as its message, when\n"
-    "facelets describes no possible cube.\n\n"
+    "facelets describes no possible cube. White space around facelets is\n"
+    "dropped, as the command line drops it from a line.\n\n"
     "threads: threads that search this one cube together (0: all the\n"
     "solver's); the text is the same for every count.\n"
     "budget: seconds to spend looking for shorter solutions after the\n"
@@ -578,10 +599,11 @@ PYBIND11_MODULE(kelvaro, m) {
         "shared) and brings the cache files of cache_dir up to date: each is\n"
         "loaded when it holds the correct table and otherwise written anew\n"
         "(the report says which). A directory that cannot be written leaves it\n"
-        "solving all the same. cache_dir=None means default_cache_dir();\n"
-        "accelerate=True also prepares the acceleration tables (extra files in\n"
-        "the same directory), with which it gives the same answers faster;\n"
-        "threads is the most threads it uses (0: one per usable processor).\n\n"
+        "solving all the same. cache_dir=None means default_cache_dir() (an\n"
+        "empty cache_dir raises ValueError); accelerate=True also prepares the\n"
+        "acceleration tables (extra files in the same directory), with which it\n"
+        "gives the same answers faster; threads is the most threads it uses\n"
+        "(0: one per usable processor).\n\n"
         "Use it as a context manager, or call close(): closing waits for the\n"
         "calls under way and joins its threads, and every later call raises\n"
         "ValueError. Its methods may be called from any thread.");
@@ -589,9 +611,7 @@ PYBIND11_MODULE(kelvaro, m) {
     def_solve_many(solver_class, &Solver::solve_many, SOLVE_MANY_DOC);
     solver_class
         .def(py::init([](py::handle cache_dir, bool accelerate, int64_t threads) {
-                 std::string dir =
-                     cache_dir.is_none() ? default_dir_made() : path_arg(cache_dir, "cache_dir");
-                 return std::make_unique<Solver>(std::move(dir), accelerate,
+                 return std::make_unique<Solver>(cache_dir_arg(cache_dir), accelerate,
                                                  threads_arg(threads, "threads"));
              }),
              py::arg("cache_dir") = py::none(), py::arg("accelerate").noconvert() = false,
@@ -641,17 +661,16 @@ PYBIND11_MODULE(kelvaro, m) {
     m.def(
         "prepare_tables",
         [](py::handle cache_dir, bool accelerate) {
-            const std::optional<std::string> dir =
-                cache_dir.is_none() ? std::optional(default_dir_made())
-                                    : std::optional(path_arg(cache_dir, "cache_dir"));
+            const std::optional<std::string> dir = cache_dir_arg(cache_dir);
             bool opened = false;
             const py::object solver = default_solver(dir, accelerate, opened);
             return opened ? solver.cast<const Solver&>().report() : kelvaro::PreparationReport{};
         },
         py::arg("cache_dir") = py::none(), py::arg("accelerate").noconvert() = false,
         "Opens the default solver, which the module's functions use, on\n"
-        "cache_dir (None: default_cache_dir()) and returns its report, as\n"
-        "Solver(cache_dir, accelerate) does. A call on the directory that the\n"
+        "cache_dir (None: default_cache_dir(); an empty one raises ValueError)\n"
+        "and returns its report, as Solver(cache_dir, accelerate) does. A call on the directory "
+        "that the\n"
         "default solver has, asking for no acceleration it lacks, returns an\n"
         "empty report at once.");
 
@@ -677,7 +696,7 @@ PYBIND11_MODULE(kelvaro, m) {
     m.def(
         "rejection_reason",
         [](py::handle facelets) {
-            return kelvaro::rejection_reason(ascii_arg(facelets, "facelets"));
+            return kelvaro::rejection_reason(facelets_arg(facelets, "facelets"));
         },
         py::arg("facelets"),
         "Why facelets describes no possible cube, in words (the message of the\n"

@@ -25,6 +25,7 @@ using kelvaro::SolveStatus;
 
 static_assert(KELVARO_MAX_THREADS == kelvaro::MAX_THREADS);
 static_assert(KELVARO_TEXT_SIZE > kelvaro::FACELET_COUNT);
+static_assert(KELVARO_REASON_SIZE >= KELVARO_TEXT_SIZE);
 
 constexpr std::array<const char*, KELVARO_BAD_ARGUMENT + 1> kMessages{
     "success",
@@ -91,17 +92,23 @@ int status_of(SolveStatus status) {
     return KELVARO_INTERNAL_ERROR;
 }
 
-// Copies `text` with its NUL into out[0..size); an empty text when it does
-// not fit. `status` is returned when it fits.
-int copy_out(std::string_view text, char* out, std::size_t size, int status) {
-    if (size == 0) return KELVARO_BUFFER_TOO_SMALL;
+// Copies `text` with its NUL into out[0..size), or an empty text when it
+// does not fit; whether it fits.
+bool put(std::string_view text, char* out, std::size_t size) {
+    if (size == 0) return false;
     if (text.size() >= size) {
         out[0] = '\0';
-        return KELVARO_BUFFER_TOO_SMALL;
+        return false;
     }
-    std::memcpy(out, text.data(), text.size());
+    // An empty view may have no data at all, which memcpy must not get.
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
-    return status;
+    return true;
+}
+
+// put(), and `status` when the text fits.
+int copy_out(std::string_view text, char* out, std::size_t size, int status) {
+    return put(text, out, size) ? status : KELVARO_BUFFER_TOO_SMALL;
 }
 
 // Writes a text (or, when there is none, an empty text) into the buffer;
@@ -119,13 +126,9 @@ int store(const SolveOutcome& outcome, char* out, std::size_t size) {
                  outcome.status, out, size);
 }
 
+// Empties the text of a buffer that is given.
 void clear(char* out, std::size_t size) {
-    if (size > 0) out[0] = '\0';
-}
-
-// At most one character beyond a cube is read: enough to tell a text too long.
-std::string_view cube_text(const char* facelets) {
-    return {facelets, ::strnlen(facelets, kelvaro::FACELET_COUNT + 1)};
+    if (out != nullptr && size > 0) out[0] = '\0';
 }
 
 kelvaro::SolveOptions solve_options(int max_length, int time_limit, int separator) {
@@ -134,6 +137,62 @@ kelvaro::SolveOptions solve_options(int max_length, int time_limit, int separato
     options.time_limit = time_limit;
     options.separator = separator != 0;
     return options;
+}
+
+// A caller's buffer.
+struct Buffer {
+    char* data;
+    std::size_t size;
+};
+
+// Where the answer of a solve goes: the solution text and, when asked for,
+// the reason in words.
+struct Answer {
+    Buffer text;
+    std::optional<Buffer> reason;
+
+    [[nodiscard]] bool complete() const {
+        return text.data != nullptr && (!reason || reason->data != nullptr);
+    }
+
+    // A failure of the call itself (`status`): an empty text, and the
+    // status's sentence as the reason.
+    [[nodiscard]] int fail(int status) const {
+        clear(text.data, text.size);
+        if (reason && reason->data != nullptr &&
+            !put(kelvaro_status_message(status), reason->data, reason->size))
+            return KELVARO_BUFFER_TOO_SMALL;
+        return status;
+    }
+
+    // The text of `outcome` (empty when unsolved) and its reason (empty
+    // when solved); both empty when either does not fit.
+    [[nodiscard]] int give(const SolveOutcome& outcome) const {
+        const int status = store(outcome, text.data, text.size);
+        if (status == KELVARO_BUFFER_TOO_SMALL) return fail(status);
+        if (!reason) return status;
+        const std::string_view words =
+            status == KELVARO_OK ? std::string_view() : std::string_view(outcome.reason);
+        if (!put(words, reason->data, reason->size)) {
+            clear(text.data, text.size);
+            return KELVARO_BUFFER_TOO_SMALL;
+        }
+        return status;
+    }
+};
+
+// Solves `facelets` with `solve` (a solver's or the default one) into
+// `answer`, unless a pointer is missing.
+template <typename Solve>
+int solve_into(const Solve& solve, const char* facelets, int max_length, int time_limit,
+               int separator, const Answer& answer) {
+    if (facelets == nullptr || !answer.complete()) return answer.fail(KELVARO_NULL_POINTER);
+    try {
+        return answer.give(
+            solve(std::string_view(facelets), solve_options(max_length, time_limit, separator)));
+    } catch (...) {
+        return answer.fail(KELVARO_INTERNAL_ERROR);
+    }
 }
 
 // The C sink as the library's; a null sink drops everything.
@@ -169,6 +228,22 @@ int prepare_from(const char* cache_dir, kelvaro::MessageSink sink) {
     }
 }
 
+// A solve with `solver`, which must be given.
+int solver_solve(const kelvaro_solver* solver, const char* facelets, int max_length, int time_limit,
+                 int separator, const Answer& answer) {
+    if (solver == nullptr) return answer.fail(KELVARO_NULL_POINTER);
+    return solve_into(
+        [solver](std::string_view cube, const kelvaro::SolveOptions& options) {
+            return solver->solver.solve(cube, options);
+        },
+        facelets, max_length, time_limit, separator, answer);
+}
+
+// A solve with the default solver.
+SolveOutcome default_solve(std::string_view cube, const kelvaro::SolveOptions& options) {
+    return kelvaro::solve(cube, options);
+}
+
 }  // namespace
 
 extern "C" {
@@ -201,23 +276,30 @@ int kelvaro_solver_open(const char* cache_dir, int accelerate, unsigned threads,
 
 int kelvaro_solver_solve(const kelvaro_solver* solver, const char* facelets, int max_length,
                          int time_limit, int separator, char* out, size_t out_size) {
-    if (solver == nullptr || facelets == nullptr || out == nullptr) return KELVARO_NULL_POINTER;
-    try {
-        return store(solver->solver.solve(cube_text(facelets),
-                                          solve_options(max_length, time_limit, separator)),
-                     out, out_size);
-    } catch (...) {
-        clear(out, out_size);
-        return KELVARO_INTERNAL_ERROR;
-    }
+    return solver_solve(solver, facelets, max_length, time_limit, separator,
+                        {{out, out_size}, std::nullopt});
+}
+
+int kelvaro_solver_solve_reason(const kelvaro_solver* solver, const char* facelets, int max_length,
+                                int time_limit, int separator, char* out, size_t out_size,
+                                char* reason, size_t reason_size) {
+    return solver_solve(solver, facelets, max_length, time_limit, separator,
+                        {{out, out_size}, Buffer{reason, reason_size}});
 }
 
 int kelvaro_solver_solve_many(const kelvaro_solver* solver, const char* const* facelets,
                               size_t count, int max_length, int time_limit, int separator,
                               unsigned threads, char* out, size_t text_size, int* statuses) {
-    if (solver == nullptr) return KELVARO_NULL_POINTER;
+    // A batch that fails as a whole leaves every text empty, when out is given.
+    const auto fail = [&](int status) {
+        for (std::size_t i = 0; out != nullptr && i < count; ++i)
+            clear(out + i * text_size, text_size);
+        return status;
+    };
+    if (solver == nullptr) return fail(KELVARO_NULL_POINTER);
     if (count == 0) return KELVARO_OK;
-    if (facelets == nullptr || out == nullptr || statuses == nullptr) return KELVARO_NULL_POINTER;
+    if (facelets == nullptr || out == nullptr || statuses == nullptr)
+        return fail(KELVARO_NULL_POINTER);
     try {
         // The cubes that are given, and where each one's answer goes.
         std::vector<std::string> cubes;
@@ -226,7 +308,7 @@ int kelvaro_solver_solve_many(const kelvaro_solver* solver, const char* const* f
         places.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             if (facelets[i] == nullptr) continue;
-            cubes.emplace_back(cube_text(facelets[i]));
+            cubes.emplace_back(facelets[i]);
             places.push_back(i);
         }
         kelvaro::BatchOptions batch;
@@ -243,7 +325,7 @@ int kelvaro_solver_solve_many(const kelvaro_solver* solver, const char* const* f
         }
         return KELVARO_OK;
     } catch (...) {
-        return KELVARO_INTERNAL_ERROR;
+        return fail(KELVARO_INTERNAL_ERROR);
     }
 }
 
@@ -261,19 +343,21 @@ int kelvaro_prepare_with_sink(const char* cache_dir, kelvaro_message_sink sink, 
 
 int kelvaro_solve(const char* facelets, int max_length, int time_limit, int separator, char* out,
                   size_t out_size) {
-    if (facelets == nullptr || out == nullptr) return KELVARO_NULL_POINTER;
-    try {
-        return store(
-            kelvaro::solve(cube_text(facelets), solve_options(max_length, time_limit, separator)),
-            out, out_size);
-    } catch (...) {
-        clear(out, out_size);
-        return KELVARO_INTERNAL_ERROR;
-    }
+    return solve_into(default_solve, facelets, max_length, time_limit, separator,
+                      {{out, out_size}, std::nullopt});
+}
+
+int kelvaro_solve_reason(const char* facelets, int max_length, int time_limit, int separator,
+                         char* out, size_t out_size, char* reason, size_t reason_size) {
+    return solve_into(default_solve, facelets, max_length, time_limit, separator,
+                      {{out, out_size}, Buffer{reason, reason_size}});
 }
 
 int kelvaro_scramble(const char* moves, char* out, size_t out_size) {
-    if (moves == nullptr || out == nullptr) return KELVARO_NULL_POINTER;
+    if (moves == nullptr || out == nullptr) {
+        clear(out, out_size);
+        return KELVARO_NULL_POINTER;
+    }
     try {
         const kelvaro::TextResult result = kelvaro::scramble(moves);
         return store(result.text, result.status, out, out_size);

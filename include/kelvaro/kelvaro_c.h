@@ -17,7 +17,12 @@
  * Texts are written into caller-provided buffers of a given size, always
  * NUL-terminated: a buffer that is too small gets the status
  * KELVARO_BUFFER_TOO_SMALL and an empty text, and nothing is ever written
- * beyond its size. A null pointer gives KELVARO_NULL_POINTER. Nothing is
+ * beyond its size. A null pointer gives KELVARO_NULL_POINTER. Every call
+ * that fails leaves an empty text in each output buffer given (not null,
+ * size above 0), never a previous call's text. The statuses are fixed
+ * sentences; the *_reason calls also give the reason in words, such as
+ * "character 'x' at position 54 (facelet B9) is not a face letter (U, R, F,
+ * D, L or B)" where the status says KELVARO_BAD_CHARACTER. Nothing is
  * ever written to standard output. Every function may be called from any
  * thread, except that a solver must not be closed while another thread is
  * inside a call with it.
@@ -77,6 +82,9 @@ enum kelvaro_status {
 /* A buffer of this many bytes holds every solution text and facelet string. */
 #define KELVARO_TEXT_SIZE 128
 
+/* A buffer of this many bytes holds every reason text. */
+#define KELVARO_REASON_SIZE 256
+
 /* The most threads a solver may use. */
 #define KELVARO_MAX_THREADS 1024
 
@@ -128,6 +136,20 @@ KELVARO_C_API int kelvaro_solver_solve(const kelvaro_solver* solver, const char*
                                        int max_length, int time_limit, int separator, char* out,
                                        size_t out_size);
 
+/* As kelvaro_solver_solve, and writes into `reason`, which holds
+ * `reason_size` bytes, why there is no solution in words: for the statuses
+ * KELVARO_TOO_SHORT ... KELVARO_DEPTH_LIMIT the search's own reason (which
+ * piece or character is at fault and where, or the limit with its value,
+ * such as "no solution of at most 5 moves found"), for a failure of the call
+ * itself the sentence of kelvaro_status_message(), and an empty text with
+ * KELVARO_OK. A reason that does not fit gives KELVARO_BUFFER_TOO_SMALL with
+ * both texts empty (KELVARO_REASON_SIZE bytes always suffice); a null
+ * reason gives KELVARO_NULL_POINTER. */
+KELVARO_C_API int kelvaro_solver_solve_reason(const kelvaro_solver* solver, const char* facelets,
+                                              int max_length, int time_limit, int separator,
+                                              char* out, size_t out_size, char* reason,
+                                              size_t reason_size);
+
 /* Solves the `count` cubes facelets[0 .. count) with `solver` on `threads`
  * threads (0: all the solver's; never more than it has), each exactly as
  * kelvaro_solver_solve does with the same arguments: the text of cube i goes
@@ -135,7 +157,8 @@ KELVARO_C_API int kelvaro_solver_solve(const kelvaro_solver* solver, const char*
  * suffice) and its status to statuses[i]; a null facelets[i] gets
  * KELVARO_NULL_POINTER. Returns KELVARO_OK when every cube has its status,
  * else KELVARO_NULL_POINTER (solver, or with count > 0 facelets, out or
- * statuses, null) or KELVARO_INTERNAL_ERROR, with nothing written. */
+ * statuses, null) or KELVARO_INTERNAL_ERROR, with every text empty (when
+ * out is given) and the statuses as they were. */
 KELVARO_C_API int kelvaro_solver_solve_many(const kelvaro_solver* solver,
                                             const char* const* facelets, size_t count,
                                             int max_length, int time_limit, int separator,
@@ -163,6 +186,11 @@ KELVARO_C_API int kelvaro_prepare_with_sink(const char* cache_dir, kelvaro_messa
 /* As kelvaro_solver_solve, with the default solver. */
 KELVARO_C_API int kelvaro_solve(const char* facelets, int max_length, int time_limit, int separator,
                                 char* out, size_t out_size);
+
+/* As kelvaro_solver_solve_reason, with the default solver. */
+KELVARO_C_API int kelvaro_solve_reason(const char* facelets, int max_length, int time_limit,
+                                       int separator, char* out, size_t out_size, char* reason,
+                                       size_t reason_size);
 
 /* ---- Moves ---- */
 

@@ -1,6 +1,7 @@
 /* The C interface, from C11: solvers and the default solver alike, every
  * status with its message and its fixed number, texts within the buffer's
- * size and never beyond it, batches, messages, null pointers, the limits.
+ * size and never beyond it, the reasons in words, batches, messages, null
+ * pointers, the limits.
  * Takes the cache directory of the tables and a scratch directory. */
 #include <kelvaro/kelvaro_c.h>
 
@@ -193,6 +194,29 @@ static void buffer_sizes(const kelvaro_solver* solver) {
     CHECK(out[0] == '\0');
 }
 
+/* A failed call never leaves the text of an earlier one behind. */
+static void stale_texts(void) {
+    char out[KELVARO_TEXT_SIZE];
+    char texts[2][KELVARO_TEXT_SIZE];
+    const int statuses_before[2] = {-7, -7};
+    int statuses[2] = {-7, -7};
+    CHECK(kelvaro_scramble("R", out, sizeof out) == KELVARO_OK);
+    CHECK(kelvaro_solve(NULL, UNLIMITED, UNLIMITED, 1, out, sizeof out) == KELVARO_NULL_POINTER);
+    CHECK(out[0] == '\0');
+    CHECK(kelvaro_scramble("R", out, sizeof out) == KELVARO_OK);
+    CHECK(kelvaro_solver_solve(NULL, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out) ==
+          KELVARO_NULL_POINTER);
+    CHECK(out[0] == '\0');
+    CHECK(kelvaro_scramble("R", out, sizeof out) == KELVARO_OK);
+    CHECK(kelvaro_scramble(NULL, out, sizeof out) == KELVARO_NULL_POINTER);
+    CHECK(out[0] == '\0');
+    memset(texts, '#', sizeof texts);
+    CHECK(kelvaro_solver_solve_many(NULL, NULL, 2, UNLIMITED, UNLIMITED, 1, 0, &texts[0][0],
+                                    KELVARO_TEXT_SIZE, statuses) == KELVARO_NULL_POINTER);
+    CHECK(texts[0][0] == '\0' && texts[1][0] == '\0');
+    CHECK(memcmp(statuses, statuses_before, sizeof statuses) == 0);
+}
+
 static void null_pointers(void) {
     char out[KELVARO_TEXT_SIZE];
     int status;
@@ -211,11 +235,88 @@ static void null_pointers(void) {
     CHECK(kelvaro_solve(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, NULL, 10) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_scramble(NULL, out, sizeof out) == KELVARO_NULL_POINTER);
     CHECK(kelvaro_scramble("R", NULL, 10) == KELVARO_NULL_POINTER);
+    CHECK(kelvaro_solve_reason(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out, NULL, 10) ==
+          KELVARO_NULL_POINTER);
+    CHECK(kelvaro_solver_solve_reason(NULL, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, NULL, 0, NULL,
+                                      0) == KELVARO_NULL_POINTER);
 
     solver = (kelvaro_solver*)&status;
     CHECK(kelvaro_solver_open("cache", 0, KELVARO_MAX_THREADS + 1, NULL, NULL, &solver) ==
           KELVARO_BAD_ARGUMENT);
     CHECK(solver == NULL);
+}
+
+/* The reason in words beside the status, from a solver and from the
+ * default solver alike: the search's own words for a cube without a
+ * solution, none for a solution, the status's sentence for a failed call. */
+static void reasons(const kelvaro_solver* solver) {
+    static const struct {
+        const char* cube;
+        int max_length;
+        int time_limit;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {D_PRIME_L2, UNLIMITED, UNLIMITED, KELVARO_OK, ""},
+        {"UUU", UNLIMITED, UNLIMITED, KELVARO_TOO_SHORT,
+         "the facelet string has 3 characters; it needs 54"},
+        {SOLVED "UUUUUU", UNLIMITED, UNLIMITED, KELVARO_TOO_LONG,
+         "the facelet string has 60 characters; it needs exactly 54"},
+        {"UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBBBx", UNLIMITED, UNLIMITED,
+         KELVARO_BAD_CHARACTER,
+         "character 'x' at position 54 (facelet B9) is not a face letter (U, R, F, D, L or B)"},
+        {D_PRIME_L2, 1, UNLIMITED, KELVARO_LENGTH_LIMIT, "no solution of at most 1 move found"},
+        {HARD, UNLIMITED, -1, KELVARO_TIME_LIMIT, "the time limit of -1 seconds ran out"},
+        {NULL, UNLIMITED, UNLIMITED, KELVARO_NULL_POINTER, "a pointer argument is null"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        for (int with_solver = 0; with_solver <= 1; ++with_solver) {
+            char out[KELVARO_TEXT_SIZE] = "junk";
+            char reason[KELVARO_REASON_SIZE] = "junk";
+            const int status =
+                with_solver
+                    ? kelvaro_solver_solve_reason(solver, cases[i].cube, cases[i].max_length,
+                                                  cases[i].time_limit, 1, out, sizeof out, reason,
+                                                  sizeof reason)
+                    : kelvaro_solve_reason(cases[i].cube, cases[i].max_length, cases[i].time_limit,
+                                           1, out, sizeof out, reason, sizeof reason);
+            if (status != cases[i].status || strcmp(reason, cases[i].reason) != 0)
+                fprintf(stderr, "case %zu: status %d, reason \"%s\"\n", i, status, reason);
+            CHECK(status == cases[i].status);
+            CHECK(strcmp(reason, cases[i].reason) == 0);
+            CHECK(strcmp(out, status == KELVARO_OK ? "L2 . D " : "") == 0);
+        }
+    }
+    /* Every text that is no cube has words of its own. */
+    for (size_t i = 0; i < REJECTED; ++i) {
+        char out[KELVARO_TEXT_SIZE];
+        char reason[KELVARO_REASON_SIZE] = "";
+        CHECK(kelvaro_solver_solve_reason(solver, rejected[i].cube, UNLIMITED, UNLIMITED, 1, out,
+                                          sizeof out, reason, sizeof reason) == rejected[i].status);
+        CHECK(strlen(reason) > 0);
+    }
+
+    /* Either buffer too small: that status, both texts empty, nothing beyond the sizes. */
+    char out[KELVARO_TEXT_SIZE];
+    char reason[KELVARO_REASON_SIZE];
+    memset(out, '#', sizeof out);
+    memset(reason, '#', sizeof reason);
+    CHECK(kelvaro_solver_solve_reason(solver, "UUU", UNLIMITED, UNLIMITED, 1, out, sizeof out,
+                                      reason, 10) == KELVARO_BUFFER_TOO_SMALL);
+    CHECK(out[0] == '\0' && reason[0] == '\0' && reason[10] == '#');
+    memset(reason, '#', sizeof reason);
+    CHECK(kelvaro_solve_reason(D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, 4, reason,
+                               sizeof reason) == KELVARO_BUFFER_TOO_SMALL);
+    CHECK(out[0] == '\0' && out[4] == '#');
+    CHECK(strcmp(reason, kelvaro_status_message(KELVARO_BUFFER_TOO_SMALL)) == 0);
+    /* A solution leaves an empty reason even in a one-byte buffer. */
+    CHECK(kelvaro_solver_solve_reason(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out,
+                                      reason, 1) == KELVARO_OK);
+    CHECK(strcmp(out, "L2 . D ") == 0 && reason[0] == '\0');
+    /* A null reason buffer: the text is emptied all the same. */
+    CHECK(kelvaro_solver_solve_reason(solver, D_PRIME_L2, UNLIMITED, UNLIMITED, 1, out, sizeof out,
+                                      NULL, 0) == KELVARO_NULL_POINTER);
+    CHECK(out[0] == '\0');
 }
 
 /* Solvers on other directories: one that is made and filled, and one that
@@ -270,6 +371,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     null_pointers();
+    stale_texts();
     CHECK(strncmp(kelvaro_version(), "0.3.", 4) == 0);
 
     struct counts counts = {{0}, 0};
@@ -289,6 +391,7 @@ int main(int argc, char** argv) {
     solving(solver);
     batches(solver);
     buffer_sizes(solver);
+    reasons(solver);
     kelvaro_solver_close(solver);
     directories(argv[2]);
     status_messages();

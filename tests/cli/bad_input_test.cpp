@@ -4,6 +4,8 @@
 // still answered, and malformed command lines end with a usage error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,14 +69,15 @@ TEST_F(BadInput, SolveAnswersEveryLineAroundBadOnes) {
     const struct {
         std::string line;      // with its line end
         std::string solvable;  // the cube when the line should be solved
+        bool blank = false;    // white space alone: skipped, no answer
     } lines[] = {
         {cubes[0] + "\n", cubes[0]},
-        {"\n", ""},
+        {"\n", "", true},
         {std::string(kMegabyte, 'U') + "\n", ""},
         {cubes[1] + "\r\n", cubes[1]},
         {binary + "\n", ""},
         {with_nul + "\n", ""},
-        {"\r\n", ""},
+        {"\r\n", "", true},
         {std::string(kMegabyte, '\0') + "\n", ""},
         {cubes[3], cubes[3]},  // no final newline
     };
@@ -85,17 +88,23 @@ TEST_F(BadInput, SolveAnswersEveryLineAroundBadOnes) {
     ASSERT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_code, 1);
     const std::vector<std::string> out = lines_of(r.out);
-    ASSERT_EQ(out.size(), std::size(lines)) << r.out.substr(0, 2000);
+    const auto answered = static_cast<std::size_t>(
+        std::count_if(std::begin(lines), std::end(lines), [](const auto& l) { return !l.blank; }));
+    ASSERT_EQ(out.size(), answered) << r.out.substr(0, 2000);
 
+    // The error lines name the lines by their numbers, the blank ones counted.
     std::string expected_errors;
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    std::size_t answer = 0;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        if (lines[i].blank) continue;
         if (lines[i].solvable.empty()) {
-            EXPECT_EQ(out[i], "No solution!") << "line " << i + 1;
+            EXPECT_EQ(out[answer], "No solution!") << "line " << i + 1;
             expected_errors += "error: input " + std::to_string(i + 1) + ": ";
         } else {
-            EXPECT_TRUE(kelvaro::fuzz::solves(lines[i].solvable, out[i]))
-                << "line " << i + 1 << ": " << out[i];
+            EXPECT_TRUE(kelvaro::fuzz::solves(lines[i].solvable, out[answer]))
+                << "line " << i + 1 << ": " << out[answer];
         }
+        ++answer;
     }
     // One short error line per bad line, in order, nothing else.
     EXPECT_TRUE(printable_lines(r.err)) << r.err.substr(0, 2000);

@@ -85,15 +85,30 @@ TEST_F(SolveCommandTest, AnswersEachArgumentInOrder) {
     EXPECT_EQ(plain.out, "L2 D \n");
 }
 
+// Lines of white space alone are skipped, and the error lines name the
+// others by their line numbers.
 TEST_F(SolveCommandTest, ReadsLinesOfStandardInputWithoutTheirWhiteSpace) {
-    const std::string input = "  " + std::string(U_TURNED) + "\t\r\n" + std::string(SOLVED) + "\n" +
-                              std::string(U_TURNED) + "U\n";
+    const std::string input = "\n  " + std::string(U_TURNED) + "\t\r\n \t\r\n" +
+                              std::string(SOLVED) + "\n\n" + std::string(U_TURNED) + "U\n\n";
     const CliRun r = cli(solve_args({}), input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "U' . \nR L U2 R L' . B2 U2 R2 F2 L2 D2 L2 F2 \nNo solution!\n");
     // A typing slip of one letter too many is not solved as its first 54.
     EXPECT_EQ(error_lines(r.err),
-              "error: input 3: the facelet string has 55 characters; it needs exactly 54\n");
+              "error: input 6: the facelet string has 55 characters; it needs exactly 54\n");
+
+    const CliRun json = cli(solve_args({"--json"}), input);
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3) << json.out;
+
+    const CliRun verbose = cli(solve_args({"--verbose"}), "\n\n" + std::string(D_PRIME_L2));
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.out, "L2 . D \n");
+    EXPECT_TRUE(verbose.err.starts_with("input 3: 2 moves after ")) << verbose.err;
+
+    const CliRun blank = cli(solve_args({}), "\n \n\t\r\n");
+    EXPECT_EQ(blank.status, 0);
+    EXPECT_EQ(blank.out, "");
+    EXPECT_EQ(blank.err, "");
 }
 
 TEST_F(SolveCommandTest, TellsWhyEachInputHasNoSolution) {

@@ -67,6 +67,30 @@ def test_solve_many_matches_solve_in_order(cubes, options, threads):
     assert kelvaro.solve_many((c for c in inputs), threads=threads, **options) == expected
 
 
+@pytest.fixture(scope="module")
+def solver(cache_dir):
+    """A solver of its own, to check its methods beside the module's functions."""
+    with kelvaro.Solver(cache_dir, threads=2) as opened:
+        yield opened
+
+
+@pytest.mark.parametrize("face", ["module", "solver"])
+def test_white_space_around_a_cube_is_dropped(request, cubes, face):
+    # As the lines of a file come, with their newlines, and padded by hand.
+    face = kelvaro if face == "module" else request.getfixturevalue("solver")
+    lines = [cubes[0] + "\n", " " + cubes[1] + "\r\n", "\t" + TWO_MOVES + " \f\v"]
+    expected = [kelvaro.solve(cubes[0]), kelvaro.solve(cubes[1]), "L2 . D "]
+    assert [face.solve(line) for line in lines] == expected
+    assert face.solve_many(lines) == expected
+    assert [face.rejection_reason(line) for line in lines] == [None] * 3
+    # Only the white space around it: a cube with some inside is still rejected.
+    assert face.rejection_reason(" UUU\n") == "the facelet string has 3 characters; it needs 54"
+    assert face.rejection_reason(TWO_MOVES[:27] + " " + TWO_MOVES[27:]).startswith(
+        "the facelet string has 55 characters")
+    with pytest.raises(ValueError, match="^the facelet string has 0 characters"):
+        face.solve(" \n")
+
+
 def test_solve_many_of_nothing():
     assert kelvaro.solve_many([]) == []
 
@@ -319,6 +343,10 @@ WRONG_VALUES = [
     (lambda: kelvaro.random_cubes(1, 2**64), "seed must be from 0"),
     (lambda: kelvaro.prepare_tables("a\0b"), "cache_dir contains a NUL"),
     (lambda: kelvaro.Solver("a\0b"), "cache_dir contains a NUL"),
+    # An empty directory would be the root's; None is the default.
+    (lambda: kelvaro.prepare_tables(""), "cache_dir must not be empty"),
+    (lambda: kelvaro.prepare_tables(b""), "cache_dir must not be empty"),
+    (lambda: kelvaro.Solver(cache_dir=""), "cache_dir must not be empty"),
     (lambda: kelvaro.Solver(threads=-1), "threads must be from 0 to 1024"),
     (lambda: kelvaro.Solver(threads=1025), "threads must be from 0 to 1024"),
 ]
