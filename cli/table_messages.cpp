@@ -41,8 +41,11 @@ void TableMessages::receive(const Message& message) {
         bar_ = std::move(bar);
         return;
     }
+    // A message with its path and reason is written as such, once: the
+    // directory that cannot be made fails the save of every table alike.
+    if (!message.detail.empty() && !said_.emplace(message.detail).second) return;
     clear_bar();
-    err_ << message.text << std::flush;
+    err_ << (message.detail.empty() ? message.text : message.detail) << std::flush;
 }
 
 void TableMessages::clear_bar() {

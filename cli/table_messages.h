@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "commands.h"
@@ -12,7 +13,9 @@
 namespace kelvaro::cli {
 
 // Writes each notice and warning and the progress lines "1", "2", "3" of
-// the twelve tables to standard error as they come, and shows the
+// the twelve tables to standard error as they come (with its path and
+// reason where the message has them, and then a repeated one only once),
+// and shows the
 // acceleration tables' progress (the messages without a text) as a bar
 // there when it is a terminal. Quiet, it drops everything.
 class TableMessages {
@@ -34,7 +37,8 @@ class TableMessages {
     bool quiet_;
     bool terminal_;
     std::mutex mutex_;
-    std::string bar_;  // the bar as drawn last; empty when none is shown
+    std::string bar_;                          // the bar as drawn last; empty when none is shown
+    std::set<std::string, std::less<>> said_;  // the detailed messages written so far
 };
 
 }  // namespace kelvaro::cli

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -189,16 +190,19 @@ std::string cache_dir_arg(py::handle obj) {
 
 // The messages of a solver, kept as its sink receives them (on any thread,
 // without the GIL) until the thread that called the solver hands them to
-// the logger "kelvaro": notices at INFO, warnings at WARNING. Progress is
-// dropped.
+// the logger "kelvaro": notices at INFO, warnings at WARNING, each with its
+// path and reason where the message has them. Progress is dropped.
 class Messages {
   public:
     static kelvaro::MessageSink sink(const std::shared_ptr<Messages>& messages) {
         return [messages](const kelvaro::Message& message) {
             if (message.kind == kelvaro::MessageKind::Progress) return;
-            std::string_view text = message.text;
+            std::string_view text = message.detail.empty() ? message.text : message.detail;
             if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
             const std::lock_guard lock(messages->mutex_);
+            // A detailed message repeated (a directory that fails every
+            // table's save alike) is logged once.
+            if (!message.detail.empty() && !messages->said_.emplace(message.detail).second) return;
             messages->pending_.emplace_back(message.kind == kelvaro::MessageKind::Warning,
                                             std::string(text));
         };
@@ -220,6 +224,7 @@ class Messages {
   private:
     std::mutex mutex_;
     std::vector<std::pair<bool, std::string>> pending_;  // (a warning, its text)
+    std::set<std::string, std::less<>> said_;            // the detailed messages kept so far
 };
 
 // A search that gave up, or was cancelled: None in Python. Every other

@@ -7,16 +7,25 @@
 
 namespace kelvaro {
 
+// What a message says beyond its fixed text (see Message).
+struct MessageDetails {
+    std::string_view path{};
+    std::string_view reason{};
+    std::string_view detail{};
+};
+
 // Sends a notice (the cache at work) about `table` to `sink`.
-inline void send_notice(const MessageSink& sink, std::string_view text,
-                        std::string_view table = {}) {
-    sink(Message{MessageKind::Notice, text, 0, table});
+inline void send_notice(const MessageSink& sink, std::string_view text, std::string_view table = {},
+                        const MessageDetails& details = {}) {
+    sink(
+        Message{MessageKind::Notice, text, 0, table, details.path, details.reason, details.detail});
 }
 
 // Sends a warning (something that could not be done) about `table` to `sink`.
 inline void send_warning(const MessageSink& sink, std::string_view text,
-                         std::string_view table = {}) {
-    sink(Message{MessageKind::Warning, text, 0, table});
+                         std::string_view table = {}, const MessageDetails& details = {}) {
+    sink(Message{MessageKind::Warning, text, 0, table, details.path, details.reason,
+                 details.detail});
 }
 
 // Sends how far the generation of `table` is to `sink`.

@@ -64,12 +64,16 @@ bool write_all(int fd, std::span<const std::byte> bytes) {
     return true;
 }
 
-// Creates `dir` unless it is a directory already.
+// Creates `dir` unless it is a directory already; false (errno set) when
+// neither is so.
 bool ensure_directory(const std::string& dir) {
     if (make_dir(dir) == 0) return true;
     if (errno != EEXIST) return false;
     struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 // Opens a new, unused temporary file beside `path`; fills `tmpPath` with its name.
@@ -110,15 +114,18 @@ bool write_atomically(std::span<const std::byte> storage, const std::string& pat
     return ok;
 }
 
-// Opens `path` for reading when it is a regular file: only a regular file
-// can hold a table. Anything else (a FIFO, a device, a directory) is not
-// opened in a way that could block or act on it: it is checked before the
-// open, and the open itself does not wait. -1 on failure.
-int open_regular(const std::string& path) {
+// Opens `path` for reading when it is a regular file of exactly `size`
+// bytes: only such a file can hold a table. Anything else (a FIFO, a
+// device, a directory) is not opened in a way that could block or act on
+// it: it is checked before the open, and the open itself does not wait.
+// -1 on failure.
+int open_regular(const std::string& path, std::size_t size) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) != size)
+        return -1;
     return file.release();
 }
 
@@ -134,10 +141,10 @@ bool read_exactly(int fd, std::span<std::byte> bytes) {
     return true;
 }
 
-// The digest of the first `size` bytes of `path`, read in chunks; nothing
-// when the file cannot be opened or holds fewer bytes.
+// The digest of the file `path`, read in chunks; nothing when it cannot be
+// opened or does not hold exactly `size` bytes.
 std::optional<uint64_t> file_digest(const std::string& path, std::size_t size) {
-    FileHandle file(open_regular(path));
+    FileHandle file(open_regular(path, size));
     if (file.get() < 0) return std::nullopt;
     const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
                                                                                 XXH3_freeState);
@@ -168,8 +175,16 @@ uint64_t table_digest(std::span<const std::byte> bytes) {
     return XXH3_64bits(bytes.data(), bytes.size());
 }
 
+std::optional<TableLookup> refused_access(const std::string& path) {
+    if (::access(path.c_str(), R_OK) == 0) return std::nullopt;
+    const int error = errno;
+    // A name too long for the system cannot be there either.
+    const bool missing = error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+    return TableLookup{missing ? CacheLookup::Missing : CacheLookup::Unreadable, error};
+}
+
 bool read_from_file(std::span<std::byte> storage, const std::string& path) {
-    FileHandle file(open_regular(path));
+    FileHandle file(open_regular(path, storage.size()));
     return file.get() >= 0 && read_exactly(file.get(), storage);
 }
 
@@ -177,58 +192,73 @@ int make_dir(const std::string& path) {
     return ::mkdir(path.c_str(), 0777);
 }
 
-CacheLookup lookup_cached_table(std::string_view name, std::span<std::byte> storage,
+TableLookup lookup_cached_table(std::string_view name, std::span<std::byte> storage,
                                 std::string_view tableDir, uint64_t digest) {
     const std::optional<std::string> path = join_path(tableDir, name);
-    if (!path) return CacheLookup::PathTooLong;
-    if (::access(path->c_str(), R_OK) != 0) return CacheLookup::Missing;
+    if (!path) return {CacheLookup::PathTooLong};
+    if (const std::optional<TableLookup> refused = refused_access(*path)) return *refused;
     if (!read_from_file(storage, *path) || table_digest(storage) != digest)
-        return CacheLookup::Damaged;
-    return CacheLookup::Loaded;
+        return {CacheLookup::Damaged};
+    return {CacheLookup::Loaded};
 }
 
-CacheLookup lookup_cached_digest(std::string_view name, std::size_t size, std::string_view tableDir,
+TableLookup lookup_cached_digest(std::string_view name, std::size_t size, std::string_view tableDir,
                                  uint64_t digest) {
     const std::optional<std::string> path = join_path(tableDir, name);
-    if (!path) return CacheLookup::PathTooLong;
-    if (::access(path->c_str(), R_OK) != 0) return CacheLookup::Missing;
-    return file_digest(*path, size) == digest ? CacheLookup::Loaded : CacheLookup::Damaged;
+    if (!path) return {CacheLookup::PathTooLong};
+    if (const std::optional<TableLookup> refused = refused_access(*path)) return *refused;
+    return {file_digest(*path, size) == digest ? CacheLookup::Loaded : CacheLookup::Damaged};
 }
 
-void report_lookup(CacheLookup result, std::string_view name, std::string_view tableDir,
+void report_lookup(const TableLookup& lookup, std::string_view name, std::string_view tableDir,
                    const MessageSink& sink) {
-    switch (result) {
+    const std::string path = join_path(tableDir, name).value_or(std::string());
+    const std::string reason = lookup.error != 0 ? std::strerror(lookup.error) : "";
+    switch (lookup.result) {
         case CacheLookup::Loaded:
             return;
         case CacheLookup::PathTooLong:
-            send_notice(sink, kPathTooLong, name);
+            send_notice(sink, kPathTooLong, name, {.path = tableDir});
             return;
         case CacheLookup::Missing:
-        case CacheLookup::Damaged: {
-            const std::string path = join_path(tableDir, name).value_or(std::string());
-            const std::string_view what = result == CacheLookup::Missing
-                                              ? " was not found. Recalculating.\n"
-                                              : " is damaged. Recalculating.\n";
-            send_notice(sink, "Cache table " + path + std::string(what), name);
+            send_notice(sink, "Cache table " + path + " was not found. Recalculating.\n", name,
+                        {.path = path, .reason = reason});
+            return;
+        case CacheLookup::Unreadable: {
+            // The text of a missing file, which it is to the sinks that show
+            // only the text.
+            const std::string detail =
+                "cannot read cache table " + path + ": " + reason + ". Recalculating.\n";
+            send_notice(sink, "Cache table " + path + " was not found. Recalculating.\n", name,
+                        {.path = path, .reason = reason, .detail = detail});
             return;
         }
+        case CacheLookup::Damaged:
+            send_notice(sink, "Cache table " + path + " is damaged. Recalculating.\n", name,
+                        {.path = path});
+            return;
     }
 }
 
 bool dump_to_file(std::span<const std::byte> storage, std::string_view name,
                   std::string_view tableDir, const MessageSink& sink) {
-    if (!ensure_directory(std::string(tableDir))) {
-        send_warning(sink, kCannotCreateDir, name);
+    const std::string dir(tableDir);
+    if (!ensure_directory(dir)) {
+        const std::string reason = std::strerror(errno);
+        const std::string detail = "cannot create cache directory " + dir + ": " + reason + "\n";
+        send_warning(sink, kCannotCreateDir, name,
+                     {.path = dir, .reason = reason, .detail = detail});
         return false;
     }
     const std::optional<std::string> path = join_path(tableDir, name);
     if (!path) {
-        send_warning(sink, kPathTooLong, name);
+        send_warning(sink, kPathTooLong, name, {.path = tableDir});
         return false;
     }
     if (!write_atomically(storage, *path)) {
         const std::string reason = std::strerror(errno);
-        send_warning(sink, "Cache table " + *path + " could not be saved: " + reason + "\n", name);
+        send_warning(sink, "Cache table " + *path + " could not be saved: " + reason + "\n", name,
+                     {.path = *path, .reason = reason});
         return false;
     }
     return true;

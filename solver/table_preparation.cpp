@@ -109,7 +109,7 @@ PreparationReport prepare_table_storage(TableStorage& storage, std::string_view 
     const Clock::time_point start = Clock::now();
     PreparationReport report;
     report.tables.resize(N_TABLES);
-    std::array<CacheLookup, N_TABLES> lookups{};
+    std::array<TableLookup, N_TABLES> lookups{};
     std::vector<ScheduledBuild> builds;
     bool movesReady = true;
 
@@ -122,12 +122,12 @@ PreparationReport prepare_table_storage(TableStorage& storage, std::string_view 
         table.name = entry.name;
         table.bytes = bytes.size();
         table.milliseconds = milliseconds_between(lookupStart, Clock::now());
-        if (lookups[k] == CacheLookup::Loaded) {
+        if (lookups[k].result == CacheLookup::Loaded) {
             table.source = TableSource::Loaded;
             continue;
         }
-        table.source =
-            lookups[k] == CacheLookup::Damaged ? TableSource::Regenerated : TableSource::Generated;
+        table.source = lookups[k].result == CacheLookup::Damaged ? TableSource::Regenerated
+                                                                 : TableSource::Generated;
         builds.push_back({k, entry.build(tables), entry.role == TableRole::Pruning});
         if (entry.role == TableRole::Move) movesReady = false;
     }
@@ -188,13 +188,13 @@ PreparationReport refresh_cache_files(std::span<const ReadyTable> tables, std::s
         table.name = std::string(ready.name);
         table.bytes = ready.bytes.size();
         table.acceleration = ready.acceleration;
-        const CacheLookup lookup =
+        const TableLookup lookup =
             lookup_cached_digest(ready.name, ready.bytes.size(), tableDir, ready.digest);
-        if (lookup == CacheLookup::Loaded) {
+        if (lookup.result == CacheLookup::Loaded) {
             table.source = TableSource::Loaded;
         } else {
-            table.source =
-                lookup == CacheLookup::Damaged ? TableSource::Regenerated : TableSource::Generated;
+            table.source = lookup.result == CacheLookup::Damaged ? TableSource::Regenerated
+                                                                 : TableSource::Generated;
             report_lookup(lookup, ready.name, tableDir, sink);
             if (ready.progress) {
                 progress_line(sink, 1);

@@ -85,6 +85,18 @@ struct Message {
     double fraction = 0;
     // The table the message is about, when it is about one.
     std::string_view table;
+    // The file or directory the message is about, when it is about one.
+    std::string_view path{};
+    // The system's reason, when a call on `path` failed, e.g. "Permission
+    // denied".
+    std::string_view reason{};
+    // The message with its path and reason, final newline included, when
+    // `text` leaves them out: e.g. "cannot create cache directory afile: Not
+    // a directory\n" beside the text "cannot create cache tables
+    // directory\n", or "cannot read cache table cache/twistMove: Permission
+    // denied. Recalculating.\n" beside "Cache table cache/twistMove was not
+    // found. Recalculating.\n". Empty when `text` says it all.
+    std::string_view detail{};
 };
 
 // Receives each message. It is called from one thread at a time, not

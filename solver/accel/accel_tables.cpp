@@ -78,31 +78,31 @@ struct Mapping {
 };
 
 struct Loaded {
-    CacheLookup lookup = CacheLookup::Missing;
+    TableLookup lookup;
     const uint8_t* data = nullptr;  // the table, mapped or in its storage
 };
 
 // The lookup of the twelve tables' cache, but mapping the file where the
 // system allows it (several processes then share one copy) and reading it
-// into `storage` otherwise. A longer file is used only as far as the table
-// goes, as with the twelve.
+// into `storage` otherwise. As with the twelve, only a file of exactly the
+// table's size can hold it.
 Loaded load(const AccelEntry& entry, std::string_view tableDir, Mapping& mapping) {
     const std::size_t bytes = entry.bytes;
     const std::optional<std::string> path = join_path(tableDir, entry.name);
-    if (!path) return {CacheLookup::PathTooLong};
-    if (::access(path->c_str(), R_OK) != 0) return {CacheLookup::Missing};
+    if (!path) return {{CacheLookup::PathTooLong}};
+    if (const std::optional<TableLookup> refused = refused_access(*path)) return {*refused};
     // Only a regular file can hold a table; anything else is not opened in a
     // way that could block or act on it.
     struct stat before {};
     if (::stat(path->c_str(), &before) != 0 || !S_ISREG(before.st_mode))
-        return {CacheLookup::Damaged};
+        return {{CacheLookup::Damaged}};
     const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {CacheLookup::Damaged};
+    if (fd < 0) return {{CacheLookup::Damaged}};
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || static_cast<std::size_t>(st.st_size) < bytes) {
+    if (!regular || static_cast<std::size_t>(st.st_size) != bytes) {
         ::close(fd);
-        return {CacheLookup::Damaged};
+        return {{CacheLookup::Damaged}};
     }
     void* address = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
@@ -116,15 +116,15 @@ Loaded load(const AccelEntry& entry, std::string_view tableDir, Mapping& mapping
         if (storage == nullptr ||
             !read_from_file(std::as_writable_bytes(std::span(storage, bytes)), *path)) {
             mapping.release();
-            return {CacheLookup::Damaged};
+            return {{CacheLookup::Damaged}};
         }
         data = storage;
     }
     if (table_digest(std::as_bytes(std::span(data, bytes))) != entry.digest) {
         mapping.release();
-        return {CacheLookup::Damaged};
+        return {{CacheLookup::Damaged}};
     }
-    return {CacheLookup::Loaded, data};
+    return {{CacheLookup::Loaded}, data};
 }
 
 double milliseconds_between(Clock::time_point start, Clock::time_point end) {
@@ -178,7 +178,7 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& sink
 
     const auto& entries = ACCEL_ENTRIES;
     std::array<const uint8_t*, N_ACCEL_TABLES> data{};
-    std::array<CacheLookup, N_ACCEL_TABLES> lookups{};
+    std::array<TableLookup, N_ACCEL_TABLES> lookups{};
     std::array<TableReport, N_ACCEL_TABLES> tables{};
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
         start_or_run([&, k] {
@@ -190,9 +190,9 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& sink
             table.name = std::string(entries[k].name);
             table.bytes = entries[k].bytes;
             table.acceleration = true;
-            table.source = loaded.lookup == CacheLookup::Loaded    ? TableSource::Loaded
-                           : loaded.lookup == CacheLookup::Damaged ? TableSource::Regenerated
-                                                                   : TableSource::Generated;
+            table.source = loaded.lookup.result == CacheLookup::Loaded    ? TableSource::Loaded
+                           : loaded.lookup.result == CacheLookup::Damaged ? TableSource::Regenerated
+                                                                          : TableSource::Generated;
             table.milliseconds = milliseconds_between(t0, Clock::now());
         });
     }
@@ -205,7 +205,7 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& sink
         return report;
     };
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
-        if (lookups[k] == CacheLookup::Loaded) continue;
+        if (lookups[k].result == CacheLookup::Loaded) continue;
         report_lookup(lookups[k], entries[k].name, tableDir, sink);
         const Clock::time_point t0 = Clock::now();
         uint8_t* storage = acc.mappings[k].allocate(entries[k].bytes);

@@ -53,14 +53,20 @@ TEST(WriteMessage, EndsTheTextAfterTheMessage) {
 }
 
 // The window prints its messages where it always has: progress lines on
-// standard output, everything else on standard error.
+// standard output, everything else on standard error; of a message with a
+// detailed text, only its fixed text.
 TEST(WindowSink, ProgressGoesToStandardOutputTheRestToStandardError) {
     const struct {
         MessageKind kind;
         std::string_view text;
         bool on_stdout;
+        std::string_view detail = {};
     } cases[]{
         {MessageKind::Notice, "Cache table cache/twistMove was not found. Recalculating.\n", false},
+        {MessageKind::Notice, "Cache table cache/twistMove was not found. Recalculating.\n", false,
+         "cannot read cache table cache/twistMove: Permission denied. Recalculating.\n"},
+        {MessageKind::Warning, "cannot create cache tables directory\n", false,
+         "cannot create cache directory cache: Not a directory\n"},
         {MessageKind::Warning, "Cache table cache/twistMove could not be saved: full\n", false},
         {MessageKind::Progress, "2\n", true},
         {MessageKind::Progress, "", true},
@@ -69,7 +75,8 @@ TEST(WindowSink, ProgressGoesToStandardOutputTheRestToStandardError) {
         SCOPED_TRACE(c.text);
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        window_sink(Message{c.kind, c.text, 0.5, "twistMove"});
+        window_sink(
+            Message{c.kind, c.text, 0.5, "twistMove", "cache/twistMove", "a reason", c.detail});
         const std::string out = ::testing::internal::GetCapturedStdout();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(out, c.on_stdout ? c.text : "");

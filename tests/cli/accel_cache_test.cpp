@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,7 +101,7 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
         const char* fault;
         std::string_view name;
         void (*apply)(const fs::path&);
-        const char* message;  // nullptr: the file is used as it is
+        const char* message;
     } cases[]{
         {"missing", "TwistFlip_Prun", [](const fs::path& p) { fs::remove(p); }, "was not found"},
         {"empty", "TwistFlip_Prun", [](const fs::path& p) { fs::resize_file(p, 0); }, "is damaged"},
@@ -106,8 +109,9 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
          [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }, "is damaged"},
         {"byte-flipped", "TwistFlip_Prun",
          [](const fs::path& p) { flip_byte(p, fs::file_size(p) / 3, 0x40); }, "is damaged"},
-        {"longer", "TwistFlip_Prun",
-         [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 100); }, nullptr},
+        {"padded", "TwistFlip_Prun",  // printf X >> FILE
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::app) << 'X'; },
+         "is damaged"},
         {"a FIFO", "TwistFlip_Prun",
          [](const fs::path& p) {
              fs::remove(p);
@@ -126,7 +130,7 @@ TEST_F(AccelCache, AFaultyFileIsRegeneratedAndTheAnswerStaysExact) {
         const ProcessResult r = solve();
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, ANSWER);
-        EXPECT_EQ(r.err, c.message ? message(c.name, c.message) : "");
+        EXPECT_EQ(r.err, message(c.name, c.message));
         if (fs::is_fifo(file(c.name))) fs::remove(file(c.name));
         // The file is correct again (a FIFO is replaced by the save's rename).
         for (const AccelFile& f : FILES) {
@@ -171,12 +175,20 @@ TEST_F(AccelCache, AFullOrReadOnlyDirectoryServesFromMemory) {
     EXPECT_NE(readOnly.err.find("could not be saved"), std::string::npos) << readOnly.err;
 }
 
-TEST_F(AccelCache, AnUnreadableFileCountsAsMissing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+// A file the user may not read is named with the reason, generated, and
+// replaced by the save (the directory is open to that user).
+TEST_F(AccelCache, AnUnreadableFileIsNamedWithTheReasonAndReplaced) {
+    for (const auto& e : fs::directory_iterator(dir())) fs::permissions(e.path(), fs::perms::all);
+    fs::permissions(dir(), fs::perms::all);
     fs::permissions(file("TwistFlip_Prun"), fs::perms::none);
-    const ProcessResult r = solve();
-    EXPECT_EQ(r.out, ANSWER);
-    EXPECT_EQ(r.err.rfind(message("TwistFlip_Prun", "was not found"), 0), 0U) << r.err;
+    const std::optional<ProcessResult> r = test::run_cli_unprivileged(
+        {"solve", "--accelerate", "--cache", dir().string(), std::string(CUBE)});
+    if (!r) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(r->exit_code, 0) << r->err;
+    EXPECT_EQ(r->out, ANSWER);
+    EXPECT_EQ(r->err, "cannot read cache table " + file("TwistFlip_Prun").string() + ": " +
+                          std::strerror(EACCES) + ". Recalculating.\n");
+    EXPECT_TRUE(holds_table(file("TwistFlip_Prun"), FILES[0]));
 }
 
 TEST_F(AccelCache, ProcessesAtOnceAndAProcessKilledWhileSavingLeaveOnlyCorrectFiles) {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -300,13 +302,13 @@ TEST_F(CacheProcesses, KilledWhileSavingLeavesEachTableMissingOrWhole) {
               << ", temporary files left behind: " << leftTemporaries << "\n";
 }
 
-enum class Fault { Missing, Empty, OneByteShort, ByteFlipped, Longer };
+enum class Fault { Missing, Empty, OneByteShort, ByteFlipped, Padded };
 
 class SpoiltCacheFile : public CacheProcesses, public ::testing::WithParamInterface<Fault> {};
 
 // Each file spoilt in turn: solving still gives the correct answers, the
 // lookup says what happened to the file, and the correct file is left
-// behind (a longer file whose table bytes are correct is used as it is).
+// behind (a file one byte too long is as damaged as one too short).
 TEST_P(SpoiltCacheFile, SolvesCorrectlyAndRepairsTheFile) {
     const Fault fault = GetParam();
     for (const auto& [table, bytes] : kTables) {
@@ -327,8 +329,8 @@ TEST_P(SpoiltCacheFile, SolvesCorrectlyAndRepairsTheFile) {
             case Fault::ByteFlipped:
                 spoilt[spoilt.size() / 2] ^= 0x01;
                 break;
-            case Fault::Longer:
-                spoilt += std::string(64, '\x5A');
+            case Fault::Padded:  // printf X >> FILE
+                spoilt += 'X';
                 break;
         }
         if (fault != Fault::Missing) write_file(cache / table, spoilt);
@@ -337,31 +339,25 @@ TEST_P(SpoiltCacheFile, SolvesCorrectlyAndRepairsTheFile) {
             run_cli({"solve", "--cache", cache.string(), "--threads", "2"}, with_input(input_));
         expect_correct_answers(r, table);
         const std::string path = (cache / table).string();
-        std::string expected = fault == Fault::Missing ? not_found(cache.string(), table)
-                               : fault == Fault::Longer
-                                   ? ""
+        std::string expected = fault == Fault::Missing
+                                   ? not_found(cache.string(), table)
                                    : "Cache table " + path + " is damaged. Recalculating.\n";
-        if (fault != Fault::Longer && table == kProgressTable) expected += "1\n2\n3\n";
+        if (table == kProgressTable) expected += "1\n2\n3\n";
         EXPECT_EQ(r.err, expected) << table;
-        if (fault == Fault::Longer) {
-            EXPECT_EQ(read_file(cache / table), spoilt) << table;
-            fs::remove(cache / table);  // the other files are checked below
-        }
         expect_only_whole_tables(cache, table);
-        EXPECT_EQ(entries(cache).size(), kTables.size() - (fault == Fault::Longer ? 1 : 0))
-            << table;
+        EXPECT_EQ(entries(cache).size(), kTables.size()) << table;
     }
 }
 
 std::string fault_name(const ::testing::TestParamInfo<Fault>& info) {
     constexpr std::array<const char*, 5> kNames{"Missing", "Empty", "OneByteShort", "ByteFlipped",
-                                                "Longer"};
+                                                "Padded"};
     return kNames[static_cast<std::size_t>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, SpoiltCacheFile,
                          ::testing::Values(Fault::Missing, Fault::Empty, Fault::OneByteShort,
-                                           Fault::ByteFlipped, Fault::Longer),
+                                           Fault::ByteFlipped, Fault::Padded),
                          fault_name);
 
 // A directory text of `length` characters under `base`, whose parents exist.
@@ -382,25 +378,32 @@ TEST_F(CacheProcesses, SolvesWithoutAUsableCacheDirectory) {
     const struct {
         const char* label;
         std::string cache;
-        bool pathTooLong;
+        int error;  // 0: the path is too long
     } cases[]{
-        {"parent missing", dir.str() + "/no/such/parent", false},
-        {"a file in place of the directory", fileInTheWay.string(), false},
-        {"500 characters", tooLong, true},
+        {"parent missing", dir.str() + "/no/such/parent", ENOENT},
+        {"a file in place of the directory", fileInTheWay.string(), ENOTDIR},
+        {"a device in place of the directory", "/dev/full", ENOTDIR},
+        {"500 characters", tooLong, 0},
     };
     for (const auto& c : cases) {
         const ProcessResult r =
             run_cli({"solve", "--cache", c.cache, "--threads", "2"}, with_input(input_));
         expect_correct_answers(r, c.label);
+        // The directory that cannot be made is named once, with the reason,
+        // when the first save fails.
+        const bool pathTooLong = c.error == 0;
         std::string expected;
         for (const auto& [name, bytes] : kTables) {
             // The progress lines come before and after the save of their table.
             const bool progress = name == kProgressTable;
             expected +=
-                c.pathTooLong ? "Path to cache tables is too long\n" : not_found(c.cache, name);
+                pathTooLong ? "Path to cache tables is too long\n" : not_found(c.cache, name);
             if (progress) expected += "1\n2\n";
-            expected += c.pathTooLong ? "Path to cache tables is too long\n"
-                                      : "cannot create cache tables directory\n";
+            if (pathTooLong)
+                expected += "Path to cache tables is too long\n";
+            else if (name == kTables.front().first)
+                expected += "cannot create cache directory " + c.cache + ": " +
+                            std::strerror(c.error) + "\n";
             if (progress) expected += "3\n";
         }
         EXPECT_EQ(r.err, expected) << c.label;

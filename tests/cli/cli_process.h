@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -200,6 +201,29 @@ inline void fill_shared_cache() {
 // kelvaro-cli with `args`, run to its end.
 inline ProcessResult run_cli(const std::vector<std::string>& args, ProcessOptions options = {}) {
     std::vector<std::string> argv{KELVARO_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv, std::move(options));
+    return child.wait();
+}
+
+// kelvaro-cli with `args` as a user whom file permissions bind: this
+// process's own user when it is not the superuser, else "nobody" (through
+// setpriv). Nothing when the superuser cannot run it so (no such user, or a
+// build that user cannot reach): the caller then skips its check.
+inline std::optional<ProcessResult> run_cli_unprivileged(const std::vector<std::string>& args,
+                                                         ProcessOptions options = {}) {
+    if (::geteuid() != 0) return run_cli(args, std::move(options));
+    const std::vector<std::string> prefix{"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                          "--clear-groups", KELVARO_CLI_PATH};
+    static const bool possible = [&] {
+        if (::access(prefix[0].c_str(), X_OK) != 0) return false;
+        std::vector<std::string> argv = prefix;
+        argv.emplace_back("--version");
+        ChildProcess probe(argv, {});
+        return probe.wait().exit_code == 0;
+    }();
+    if (!possible) return std::nullopt;
+    std::vector<std::string> argv = prefix;
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess child(argv, std::move(options));
     return child.wait();

@@ -1,17 +1,20 @@
 // kelvaro-cli tables as a process: the cache files it writes, the messages
-// on each stream, and what it does with missing, damaged, longer and
-// unwritable cache files.
+// on each stream, and what it does with missing, damaged, padded,
+// unreadable and unwritable cache files.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,7 +160,7 @@ TEST(TablesCommand, RejectsArguments) {
     EXPECT_EQ(test::run_cli({"tables", "--cache"}).exit_code, 2);
 }
 
-enum class Fault { Missing, Empty, OneByteShort, ByteFlipped, Longer };
+enum class Fault { Missing, Empty, OneByteShort, ByteFlipped, Padded, Unreadable };
 
 struct FaultCase {
     int table;
@@ -174,17 +177,21 @@ std::string fault_name(Fault f) {
             return "OneByteShort";
         case Fault::ByteFlipped:
             return "ByteFlipped";
-        case Fault::Longer:
-            return "Longer";
+        case Fault::Padded:
+            return "Padded";
+        case Fault::Unreadable:
+            return "Unreadable";
     }
     return "";
 }
 
 class DamagedCacheFile : public ::testing::TestWithParam<FaultCase> {};
 
-// One file spoilt: the next run reports it (a longer file whose table bytes
-// are correct is taken as it is), generates only that table, and leaves the
-// correct file behind; the other files stay as they were.
+// One file spoilt: the next run reports it (a file one byte longer than its
+// table is damaged like any other of the wrong size; one it may not read is
+// named with the reason), generates only that table, and leaves the correct
+// file behind; the other files stay as they were. The unreadable file is
+// tried by a user whom permissions bind.
 TEST_P(DamagedCacheFile, IsReportedAndRewrittenAlone) {
     const TableEntry& entry = TABLE_LIST[static_cast<std::size_t>(GetParam().table)];
     const Fault fault = GetParam().fault;
@@ -206,33 +213,42 @@ TEST_P(DamagedCacheFile, IsReportedAndRewrittenAlone) {
         case Fault::ByteFlipped:
             bytes[bytes.size() / 3] ^= std::byte{0x10};
             break;
-        case Fault::Longer:
-            bytes.resize(bytes.size() + 100, std::byte{0x77});
+        case Fault::Padded:  // printf X >> FILE
+            bytes.push_back(std::byte{'X'});
+            break;
+        case Fault::Unreadable:
             break;
     }
     if (fault != Fault::Missing) write_file(file, bytes);
+    std::optional<test::ProcessResult> result;
+    if (fault == Fault::Unreadable) {
+        // The others stay readable, and the directory open to a save.
+        for (const TableEntry& e : TABLE_LIST) fs::permissions(dir / e.name, fs::perms::all);
+        fs::permissions(dir, fs::perms::all);
+        fs::permissions(file, fs::perms::none);
+        result = test::run_cli_unprivileged({"tables", "--cache", dir.string()});
+        if (!result) GTEST_SKIP() << "no unprivileged user to run as";
+    } else {
+        result = test::run_cli({"tables", "--cache", dir.string()});
+    }
+    const test::ProcessResult& run = *result;
 
-    const test::ProcessResult run = test::run_cli({"tables", "--cache", dir.string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const bool regenerated = fault != Fault::Longer;
     std::string message = fault == Fault::Missing ? not_found(dir.string(), entry.name)
-                          : regenerated           ? damaged(dir.string(), entry.name)
-                                                  : "";
-    if (regenerated && entry.name == PROGRESS_TABLE) message += "1\n2\n3\n";
+                          : fault == Fault::Unreadable
+                              ? "cannot read cache table " + (dir / entry.name).string() + ": " +
+                                    std::strerror(EACCES) + ". Recalculating.\n"
+                              : damaged(dir.string(), entry.name);
+    if (entry.name == PROGRESS_TABLE) message += "1\n2\n3\n";
     EXPECT_EQ(cache_messages(run.err), message);
     EXPECT_EQ(run.out, "");
     const std::map<std::string, std::string> lines = report_lines(run.err);
     for (const TableEntry& e : TABLE_LIST) {
-        const bool generated = regenerated && e.name == entry.name;
-        EXPECT_NE(lines.at(std::string(e.name)).find(generated ? " generated " : " loaded "),
-                  std::string::npos)
+        EXPECT_NE(
+            lines.at(std::string(e.name)).find(e.name == entry.name ? " generated " : " loaded "),
+            std::string::npos)
             << e.name;
-        if (e.name != entry.name || regenerated) {
-            EXPECT_TRUE(holds_correct_table(dir / e.name, e)) << e.name;
-        }
-    }
-    if (!regenerated) {
-        EXPECT_EQ(read_file(file), bytes);
+        EXPECT_TRUE(holds_correct_table(dir / e.name, e)) << e.name;
     }
     EXPECT_EQ(names_in(dir), sorted_table_names());
 }
@@ -240,8 +256,8 @@ TEST_P(DamagedCacheFile, IsReportedAndRewrittenAlone) {
 std::vector<FaultCase> all_faults() {
     std::vector<FaultCase> cases;
     for (int t = 0; t < N_TABLES; ++t)
-        for (Fault f :
-             {Fault::Missing, Fault::Empty, Fault::OneByteShort, Fault::ByteFlipped, Fault::Longer})
+        for (Fault f : {Fault::Missing, Fault::Empty, Fault::OneByteShort, Fault::ByteFlipped,
+                        Fault::Padded, Fault::Unreadable})
             cases.push_back({t, f});
     return cases;
 }
@@ -269,11 +285,12 @@ TEST(TablesCommand, UnusableCacheDirectories) {
     const struct {
         const char* label;
         std::string dir;
-        bool pathTooLong;
+        int error;  // 0: the path is too long
     } cases[]{
-        {"parent missing", tmp.str() + "/no/such/parent", false},
-        {"a file in place of the directory", fileInTheWay.string(), false},
-        {"500 characters", tooLong, true},
+        {"parent missing", tmp.str() + "/no/such/parent", ENOENT},
+        {"a file in place of the directory", fileInTheWay.string(), ENOTDIR},
+        {"a device in place of the directory", "/dev/full", ENOTDIR},
+        {"500 characters", tooLong, 0},
     };
     for (const auto& c : cases) {
         const test::ProcessResult run = test::run_cli({"tables", "--cache", c.dir});
@@ -284,15 +301,21 @@ TEST(TablesCommand, UnusableCacheDirectories) {
         for (const TableEntry& e : TABLE_LIST)
             EXPECT_NE(run.err.find(std::string(e.name)), std::string::npos) << e.name;
         EXPECT_EQ(run.out, "") << c.label;
+        // The directory that cannot be made is named once, with the reason,
+        // when the first save fails.
+        const bool pathTooLong = c.error == 0;
         std::string expected;
         for (const TableEntry& e : TABLE_LIST) {
             // The progress lines come before and after the save of their table.
             const bool progress = e.name == PROGRESS_TABLE;
             expected +=
-                c.pathTooLong ? "Path to cache tables is too long\n" : not_found(c.dir, e.name);
+                pathTooLong ? "Path to cache tables is too long\n" : not_found(c.dir, e.name);
             if (progress) expected += "1\n2\n";
-            expected += c.pathTooLong ? "Path to cache tables is too long\n"
-                                      : "cannot create cache tables directory\n";
+            if (pathTooLong)
+                expected += "Path to cache tables is too long\n";
+            else if (&e == &TABLE_LIST[0])
+                expected +=
+                    "cannot create cache directory " + c.dir + ": " + std::strerror(c.error) + "\n";
             if (progress) expected += "3\n";
         }
         EXPECT_EQ(cache_messages(run.err), expected) << c.label;

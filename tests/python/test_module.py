@@ -425,6 +425,9 @@ def test_tables_that_cannot_be_saved_are_warned_about(tmp_path, caplog):
     warnings = [r for r in caplog.records if r.levelno == logging.WARNING]
     assert warnings and all(r.name == "kelvaro" for r in caplog.records)
     assert not any(r.getMessage().endswith("\n") for r in caplog.records)
+    # The directory that every save fails on is named once, with the reason.
+    assert [r.getMessage() for r in warnings] == [
+        f"cannot create cache directory {tmp_path}/file/cache: Not a directory"]
 
 
 def copy_tables(source, target):
