@@ -1,6 +1,7 @@
 /* Prepares and solves on an empty cache directory, with a solver and with
  * the default solver, and prints nothing but the answers on standard output:
- * the library's own messages go to standard error or to the sink. */
+ * the library's own messages go to standard error or to the sink, and a null
+ * sink drops them. */
 #include <kelvaro/kelvaro_c.h>
 
 #include <stdio.h>
@@ -33,5 +34,10 @@ int main(int argc, char** argv) {
     printf("prepare: %d\n", kelvaro_prepare(argv[1]));
     const int status = kelvaro_solve(cubes[0], 25, 10, 0, text, sizeof text);
     printf("%d \"%s\"\n", status, text);
+
+    /* Another empty directory, filled without a sink. */
+    char quiet[4096];
+    snprintf(quiet, sizeof quiet, "%s/quiet", argv[1]);
+    printf("prepare without a sink: %d\n", kelvaro_prepare_with_sink(quiet, NULL, NULL));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -222,7 +223,6 @@ TEST_F(BadInput, MalformedCommandLinesAreUsageErrors) {
         {{"solve", "--cache", "--no-separator", cube}, "needs a value, not \"--no-separator\""},
         {{"solve", "--cache", "", cube}, "not empty"},
         {{"tables", "--cache="}, "not empty"},
-        {{"scramble", "--from", "--", "R"}, "--from"},
         {{"--help=1"}, "\"--help\" takes no value"},
         {{"solve", "--help=1"}, "\"--help\" takes no value"},
         {{"random", "--version=2"}, "\"--version\" takes no value"},
@@ -240,6 +240,31 @@ TEST_F(BadInput, MalformedCommandLinesAreUsageErrors) {
         EXPECT_TRUE(errors[0].starts_with("error: ")) << shown << ": " << r.err;
         EXPECT_NE(errors[0].find(c.mentions), std::string::npos) << shown << ": " << r.err;
     }
+}
+
+// A bare "--" ends the options and is no option's value: the exact usage
+// error, and nothing made of it (no cache directory named "--").
+TEST_F(BadInput, ABareDoubleDashIsNoValue) {
+    const kelvaro::test::TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"solve", "--cache", "--", std::string(U_TURNED)},
+         "error: option \"--cache\" needs a value, not \"--\""},
+        {{"scramble", "--from", "--", "R"}, "error: option \"--from\" needs a value, not \"--\""},
+    };
+    for (const auto& c : cases) {
+        kelvaro::test::ProcessOptions options;
+        options.cwd = dir.path();
+        const ProcessResult r = run_cli(c.args, options);
+        EXPECT_EQ(r.exit_code, 2) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        const std::vector<std::string> errors = lines_of(r.err);
+        ASSERT_FALSE(errors.empty()) << c.args[0];
+        EXPECT_EQ(errors[0], c.error);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // The extreme values that are accepted work without overflow: the largest

@@ -38,6 +38,7 @@ TEST(Options, ParsesTheCommandLine) {
          false,
          "option \"--seed\" needs a value, not \"--verbose\""},
         {{"--seed=--x"}, {}, {}, false, false, "option \"--seed\" needs a value, not \"--x\""},
+        {{"--seed", "--"}, {}, {}, false, false, "option \"--seed\" needs a value, not \"--\""},
         {{"-1", "--seed", "-2"}, {"-1"}, {{"seed", "-2"}}, false, false, ""},
         {{"--help=1"}, {}, {}, false, false, "option \"--help\" takes no value"},
         {{"--version=x"}, {}, {}, false, false, "option \"--version\" takes no value"},

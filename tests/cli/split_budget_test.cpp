@@ -133,14 +133,20 @@ TEST_F(SplitCommandTest, BudgetPrintsWhatItsLengthGives) {
     }
 }
 
-TEST_F(SplitCommandTest, BadBudgetsAreUsageErrors) {
-    for (const std::string bad :
-         {"0", "0.0", "-1", "abc", "1e3", "inf", "nan", "1/2", "", "2000000", "0x10", "1.5.2"}) {
+// Budgets are taken up to a million seconds, that edge included.
+TEST_F(SplitCommandTest, BudgetsOutsideTheRangeAreUsageErrors) {
+    for (const std::string bad : {"0", "0.0", "-1", "abc", "1e3", "inf", "nan", "1/2", "",
+                                  "1000000.001", "2000000", "0x10", "1.5.2"}) {
         const ProcessResult r = run_cli(solve_args({"--budget", bad, "UUU"}));
         EXPECT_EQ(r.exit_code, 2) << bad;
         EXPECT_NE(r.err.find("--budget"), std::string::npos) << bad << ": " << r.err;
         EXPECT_EQ(r.out, "") << bad;
     }
+    // Two moves: the budget ends as soon as no shorter solution exists.
+    const ProcessResult r = run_cli(solve_args(
+        {"--budget", "1000000", "DUUDUUDUURRRRRRBBBLFFBFFBRRUDDUDDUDDFFFLLLLLLBBRBBFLLF"}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "L2 . D \n");
 }
 
 // Many cubes with a budget on a standard output that was closed: the run

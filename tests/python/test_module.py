@@ -191,6 +191,27 @@ def test_a_cancelled_token_ends_the_solves_that_watch_it(cubes):
     assert kelvaro.solve_many(cubes[:5], cancel=token) == [None] * 5
 
 
+def test_a_long_solve_lets_the_other_threads_run(cubes):
+    """A solve in a thread leaves the GIL to the others: the main thread keeps
+    waking from short sleeps (with the GIL held it would wake only once the
+    solve ended, after its time limit)."""
+    token = kelvaro.CancelToken()
+    answers = []
+    worker = threading.Thread(target=lambda: answers.append(
+        kelvaro.solve(cubes[0], max_length=16, time_limit=5, cancel=token)))
+    worker.start()
+    wakes = 0
+    end = time.monotonic() + 1.0
+    while time.monotonic() < end and worker.is_alive():
+        time.sleep(0.01)
+        wakes += 1
+    still_solving = worker.is_alive()
+    token.cancel()
+    worker.join()
+    assert still_solving and wakes >= 10, (still_solving, wakes)
+    assert answers == [None]
+
+
 def test_a_token_cancelled_from_another_thread_ends_a_long_batch():
     cubes = kelvaro.random_cubes(100_000, 5)  # minutes of work
     token = kelvaro.CancelToken()

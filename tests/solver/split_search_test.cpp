@@ -117,6 +117,18 @@ TEST_P(SplitSearchTest, LimitsThatRunOutGiveNoAnswer) {
     EXPECT_NE(o.status, SolveStatus::Solved);
 }
 
+// The time limit counts from the start of the solve, not from each piece's:
+// one second ends a search that could not finish in minutes (a guard
+// deadline keeps a fault from running on that long).
+TEST_P(SplitSearchTest, TimeLimitCountsFromTheSolvesStart) {
+    const auto began = std::chrono::steady_clock::now();
+    SplitLimits l = limits(16, 1);
+    l.deadline = began + std::chrono::seconds(40);
+    const SolveOutcome o = split(random_set(1, 14)[0], l);
+    EXPECT_EQ(o.status, SolveStatus::TimeLimit);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+}
+
 // With the acceleration tables: the split search gives the accelerated
 // one-thread outcome, which is the plain search's text.
 class AcceleratedSplitTest : public SplitSearchTest {
@@ -195,17 +207,30 @@ TEST_F(BudgetTest, ShortensToWhatItsLengthGives) {
               "L2 . D ");
 }
 
-// No budget, or one that is not a positive number: the first solution.
-TEST_F(BudgetTest, NoBudgetGivesTheFirstSolution) {
-    const std::string cube = random_set(1, 16)[0];
+// No budget, one that is not a positive number, or one already spent when
+// the call began (the budget counts from `began`): the first solution.
+TEST_F(BudgetTest, NoBudgetLeftGivesTheFirstSolution) {
+    // Its first solution has 21 moves; the search finds one of 20 within
+    // milliseconds, so any budget left would shorten it.
+    const std::string cube = "LFFRUFRDLFDRDRBLBUUBDFFLFUURFBLDLBULDBBRLRRUDULBUBDFRD";
     const std::string first = solve_cube(cube, APP, APP, 1, test::shared_cache_dir()).text;
-    for (const double budget : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    const auto now = std::chrono::steady_clock::now();
+    const struct {
+        double budget;
+        std::chrono::steady_clock::time_point began;
+    } cases[] = {
+        {0.0, now},
+        {-1.0, now},
+        {std::numeric_limits<double>::quiet_NaN(), now},
+        {0.5, now - std::chrono::minutes(1)},
+    };
+    for (const auto& c : cases) {
         int calls = 0;
-        const SolveOutcome o = solve_within_budget(
-            cube, limits(APP), 1, test::shared_cache_dir(), nullptr, 0, budget,
-            std::chrono::steady_clock::now(), [&](const SolveOutcome&, double) { ++calls; });
-        EXPECT_EQ(o.text, first) << budget;
-        EXPECT_EQ(calls, 1) << budget;
+        const SolveOutcome o =
+            solve_within_budget(cube, limits(APP), 1, test::shared_cache_dir(), nullptr, 0,
+                                c.budget, c.began, [&](const SolveOutcome&, double) { ++calls; });
+        EXPECT_EQ(o.text, first) << c.budget;
+        EXPECT_EQ(calls, 1) << c.budget;
     }
 }
 
