@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# Only the line that says which window library the build uses is shown.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELVARO_BUILD_TESTS=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
+  -DKELVARO_BUILD_TESTS=OFF -DKELVARO_BUILD_BENCH=OFF | { grep -F -- '-- Window library:' || true; }
 cmake --build build/release
 if [ -x build/release/app/kelvaro ]; then
   exec build/release/app/kelvaro "$@"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "editor.h"
+#include "lost_display.h"
 #include "raylib.h"
 #include "raylib_frame.h"
 
@@ -44,6 +45,7 @@ bool platform_can_start() {
 }  // namespace
 #endif
 
+// The program takes no arguments; any it is given are ignored.
 int main() {
     // Initialization
     SetTraceLogLevel(LOG_WARNING);  // keep raylib's INFO lines off standard output
@@ -55,6 +57,7 @@ int main() {
         std::fputs("kelvaro: no window could be opened\n", stderr);
         return 1;
     }
+    kelvaro::exit_on_lost_display();
     SetTargetFPS(kelvaro::TARGET_FPS);
     kelvaro::EditorState state;
     kelvaro::RaylibFrame io;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -15,6 +16,7 @@ constexpr std::array kCommands{
     Command{"solve", "solve cubes given as facelet strings", run_solve},
     Command{"pattern", "print the facelet string whose solution turns START into GOAL",
             run_pattern},
+    Command{"verify", "tell whether a move sequence solves a cube", run_verify},
     Command{"random", "print uniformly random reachable cubes", run_random},
     Command{"tables", "prepare the solver tables and report on each", run_tables},
     Command{"bench", "solve random cubes and report speed and a signature", run_bench},
@@ -61,6 +63,11 @@ std::string version_line() {
     return line;
 }
 
+std::string cache_dir(const ParsedArgs& parsed) {
+    if (const auto dir = parsed.value("cache")) return std::string(*dir);
+    return user_cache_dir_with_parents();
+}
+
 int usage_error(CommandIO io, std::string_view command, std::string_view message) {
     io.err << "error: " << message << "\n";
     if (command.empty())
@@ -76,6 +83,11 @@ std::optional<int> parse_command_line(std::span<const std::string_view> args,
                                       CommandIO io, ParsedArgs& parsed) {
     parsed = parse_options(args, specs);
     if (parsed.error) return usage_error(io, command, *parsed.error);
+    if (parsed.help && io.on_help) {
+        io.on_help({std::string(command), std::string(usage), std::string(description),
+                    std::vector<OptionSpec>(specs.begin(), specs.end())});
+        return EXIT_OK;
+    }
     if (parsed.help) {
         io.out << "Usage: kelvaro-cli " << command << " " << usage << "\n\n" << description << "\n";
         io.out << "\nOptions:\n" << describe_options(specs);

@@ -36,17 +36,19 @@ constexpr std::array kBenchOptions{
                    decimal_text<DEFAULT_MAX_LENGTH>),
     integer_option("time-limit", "S", "give up on a cube after more than S seconds", INT32_MIN,
                    INT32_MAX, decimal_text<DEFAULT_TIME_LIMIT>),
-    integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "1"),
+    integer_option("threads", "T", "solve on T threads, 0: one per usable processor", 0,
+                   MAX_THREADS, "1"),
     flag_option("split", "solve the cubes one at a time, each searched by all T threads"),
-    text_option("cache", "DIR", "directory of the table cache files", DEFAULT_CACHE_DIR),
+    CACHE_OPTION,
     flag_option("json", "print the report as one JSON object"),
+    flag_option("quiet", "leave out the messages of the table cache"),
     flag_option("accelerate", "solve with the acceleration tables (generated when missing)"),
     flag_option("compare", "with --accelerate: also solve without them and report both"),
 };
 
 constexpr std::string_view kUsage =
     "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--split] "
-    "[--cache DIR] [--json] [--accelerate [--compare]]";
+    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
@@ -57,9 +59,9 @@ constexpr std::string_view kDescription =
     "With --threads T each thread solves whole cubes while more cubes than threads\n"
     "are left, and the last cubes are each searched by the threads that are free;\n"
     "with --split every cube is searched by all T threads, one cube at a time.\n"
-    "Messages of the table preparation go to standard error, and so does a\n"
-    "progress bar when standard error is a terminal and the run lasts more than\n"
-    "a second.\n"
+    "Messages of the table preparation go to standard error (--quiet leaves them\n"
+    "out), and so does a progress bar when standard error is a terminal and the\n"
+    "run lasts more than a second.\n"
     "\n"
     "--accelerate solves with the acceleration tables, whose preparation is\n"
     "reported apart; --compare then solves the same cubes without them first and\n"
@@ -74,8 +76,9 @@ struct BenchSettings {
     int32_t timeLimit = DEFAULT_TIME_LIMIT;
     unsigned threads = 1;
     bool split = false;
-    std::string cache{DEFAULT_CACHE_DIR};
+    std::string cache;
     bool json = false;
+    bool quiet = false;
     bool accelerate = false;
     bool compare = false;
 };
@@ -116,12 +119,14 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     settings.timeLimit =
         static_cast<int32_t>(parsed.integer("time-limit").value_or(DEFAULT_TIME_LIMIT));
     settings.threads = static_cast<unsigned>(parsed.integer("threads").value_or(1));
+    if (settings.threads == 0) settings.threads = std::min(usable_processors(), MAX_THREADS);
     settings.split = parsed.has("split");
-    if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
     settings.json = parsed.has("json");
+    settings.quiet = parsed.has("quiet");
     settings.accelerate = parsed.has("accelerate");
     settings.compare = parsed.has("compare");
     if (settings.compare && !settings.accelerate) return "--compare needs --accelerate";
+    settings.cache = cache_dir(parsed);
     return std::nullopt;
 }
 
@@ -315,7 +320,7 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     // Every message of the preparation goes to standard error, so that
     // standard output holds only the report.
     io.out.flush();
-    TableMessages messages(io, false);
+    TableMessages messages(io, settings.quiet);
     const auto open = [&](bool accelerate) {
         return Solver(SolverOptions{.cache_dir = settings.cache,
                                     .accelerate = accelerate,

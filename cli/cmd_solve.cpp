@@ -30,8 +30,6 @@ namespace {
 // Longest part of an input line kept: no cube is that long, and the rest of
 // a longer line is skipped unread.
 constexpr std::size_t MAX_LINE = 4096;
-// The longest budget taken, in seconds (over eleven days).
-constexpr int64_t MAX_BUDGET = 1'000'000;
 
 constexpr std::array kSolveOptions{
     integer_option("max-length", "N", "at most N moves in all", INT32_MIN, INT32_MAX,
@@ -39,11 +37,13 @@ constexpr std::array kSolveOptions{
     integer_option("time-limit", "S", "give up after more than S seconds per cube", INT32_MIN,
                    INT32_MAX, decimal_text<DEFAULT_TIME_LIMIT>),
     flag_option("no-separator", "leave out the \". \" between the two phases"),
-    text_option("cache", "DIR", "directory of the table cache files", DEFAULT_CACHE_DIR),
-    integer_option("threads", "T", "solve on T threads", 1, MAX_THREADS, "the number of cores"),
+    CACHE_OPTION,
+    integer_option("threads", "T", "solve on T threads, 0: one per usable processor", 0,
+                   MAX_THREADS, "0"),
     flag_option("split", "solve the inputs one at a time, each searched by all T threads"),
-    seconds_option("budget", "S", "spend up to S seconds per cube looking for shorter solutions",
-                   MAX_BUDGET),
+    seconds_option("budget", "S",
+                   "spend up to S seconds per cube looking for shorter solutions, 0: none",
+                   static_cast<int64_t>(MAX_BUDGET), "0"),
     flag_option("verbose", "report each solution found, with its time, on standard error"),
     flag_option("colors", "read the stickers as any six symbols, named by the centres"),
     flag_option("json", "print one JSON object per input"),
@@ -59,7 +59,9 @@ constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
     "solution!\" with \"error: input N: REASON\" on standard error, where N counts\n"
-    "the arguments or the lines. Lines of white space alone are skipped.\n"
+    "the arguments or the lines. Lines of white space alone are skipped, and so is\n"
+    "a UTF-8 byte-order mark at the start of standard input. Lengths and positions\n"
+    "count characters (UTF-8), not bytes.\n"
     "\n"
     "Each thread solves whole cubes while more inputs than threads are left; the\n"
     "last inputs, a single facelet string given, and with --split every input, are\n"
@@ -77,8 +79,10 @@ constexpr std::string_view kDescription =
     "digits, ...): each sticker is read as the face whose centre carries its symbol.\n"
     "With --json, each answer is one JSON object: the input as given, the solution\n"
     "(null when there is none), its length and phase-one length in moves, whether\n"
-    "it was solved, the reason when it was not (null otherwise) and the search time\n"
-    "in microseconds; no error lines are printed then.\n"
+    "it was solved, the reason when it was not (null otherwise), the search time\n"
+    "in microseconds and the solution's moves as a list (null when there is none);\n"
+    "no error lines are printed then. A byte of the input that is no part of UTF-8\n"
+    "text is written there as U+FFFD.\n"
     "\n"
     "The messages of the table cache (and the progress lines of a table's\n"
     "generation) go to standard error; --quiet leaves them out.\n"
@@ -86,15 +90,16 @@ constexpr std::string_view kDescription =
     "--accelerate gives the same answers faster, with three more tables (93 MB)\n"
     "in the cache directory, generated there when missing.\n"
     "\n"
-    "A progress bar is drawn on standard error when it is a terminal and the run\n"
-    "lasts more than a second.\n"
+    "While solving, a progress bar (or the count of answers, when the number of\n"
+    "inputs is not known) is drawn on standard error when it is a terminal, the\n"
+    "inputs are not typed on a terminal and the run lasts more than a second.\n"
     "\n"
     "Exit status: 0 when every input was solved, 1 otherwise or when the output\n"
     "or input fails, 2 on a usage error.";
 
 struct SolveSettings {
     SolveOptions solve;  // the limits, the separator and the budget
-    std::string cache{DEFAULT_CACHE_DIR};
+    std::string cache;
     unsigned threads = 1;
     bool split = false;
     bool colors = false;
@@ -105,9 +110,10 @@ struct SolveSettings {
 };
 
 struct Input {
-    std::string text;         // as given (at most MAX_LINE characters of a line)
-    std::size_t dropped = 0;  // characters of the line beyond those kept
-    std::size_t number = 0;   // its line or argument number, from 1
+    std::string text;            // as given (at most MAX_LINE bytes of a line)
+    std::size_t dropped = 0;     // bytes of the line beyond those kept
+    std::size_t number = 0;      // its line or argument number, from 1
+    std::size_t characters = 0;  // of the whole line, when bytes were dropped
 };
 
 using InputSource = std::function<std::optional<Input>()>;
@@ -130,11 +136,12 @@ struct SolverInput {
 SolverInput solver_input(const Input& given, bool colors) {
     if (given.dropped > 0)
         return {{},
-                "the facelet string has " + std::to_string(given.text.size() + given.dropped) +
+                "the facelet string has " + std::to_string(given.characters) +
                     " characters; it needs exactly " + std::to_string(FACELET_COUNT)};
     const std::string_view input = trim(given.text);
     // A text too long for a cube is refused as such, whatever its symbols.
-    if (!colors || input.size() > FACELET_COUNT) return {std::string(input), std::nullopt};
+    if (!colors || character_count(input) > FACELET_COUNT)
+        return {std::string(input), std::nullopt};
     TextResult facelets = facelets_from_colors(input);
     if (!facelets.ok()) return {{}, std::move(facelets.error)};
     return {std::move(*facelets.text), std::nullopt};
@@ -149,6 +156,7 @@ std::string json_line(std::string_view given, const SolveOutcome& outcome) {
     line += solved ? ",\"solved\":true" : ",\"solved\":false";
     line += ",\"reason\":" + (solved ? std::string("null") : json_string(outcome.reason));
     line += ",\"microseconds\":" + std::to_string(outcome.nanoseconds / 1000);
+    line += ",\"moves\":" + (solved ? json_string_array(outcome.moves) : std::string("null"));
     line += '}';
     return line;
 }
@@ -157,8 +165,8 @@ std::string json_line(std::string_view given, const SolveOutcome& outcome) {
 // and writes each answer as it comes, in input order.
 class SolveRun {
   public:
-    SolveRun(const SolveSettings& settings, CommandIO io, int64_t total)
-        : settings_(settings), io_(io), progress_(io.err, io.err_is_terminal, total) {}
+    SolveRun(const SolveSettings& settings, CommandIO io, int64_t total, bool progress)
+        : settings_(settings), io_(io), progress_(io.err, progress, total) {}
 
     // Answers every input that `next` yields and returns whether all were
     // solved. Stops early, cancelling the solves under way, when the output
@@ -218,6 +226,7 @@ class SolveRun {
         std::snprintf(time.data(), time.size(), "%.6f", seconds);
         const std::size_t number = number_of(index);
         std::lock_guard lock(errMutex_);
+        progress_.clear();
         io_.err << "input " << number << ": " << found.length << " moves after " << time.data()
                 << " s\n"
                 << std::flush;
@@ -237,7 +246,9 @@ class SolveRun {
             outcome.reason = std::move(*input.refusal);
             outcome.nanoseconds = 0;
         }
-        {
+        // The bar shares a terminal with the answers: it goes before each
+        // answer, and comes back once the answers are flushed.
+        if (io_.out_is_terminal) {
             std::lock_guard lock(errMutex_);
             progress_.clear();
         }
@@ -252,6 +263,7 @@ class SolveRun {
             if (!settings_.json) {
                 io_.out.flush();
                 std::lock_guard lock(errMutex_);
+                progress_.clear();
                 io_.err << "error: input " << input.number << ": " << outcome.reason << '\n';
             }
         }
@@ -259,6 +271,10 @@ class SolveRun {
         // nobody reads them any more.
         if (settings_.solve.budget > 0 || settings_.verbose) io_.out.flush();
         if (!io_.out) allSolved_ = false;
+        if (!io_.out_is_terminal) {
+            std::lock_guard lock(errMutex_);
+            progress_.draw(written_);
+        }
         return static_cast<bool>(io_.out);
     }
 
@@ -275,7 +291,8 @@ class SolveRun {
 
 // Opens the solver once there is an input to answer, so that a run without
 // any prepares no tables, and answers them all.
-bool answer_all(const SolveSettings& settings, CommandIO io, int64_t total, InputSource next) {
+bool answer_all(const SolveSettings& settings, CommandIO io, int64_t total, bool progress,
+                InputSource next) {
     std::optional<Input> first = next();
     if (!first) return true;
     TableMessages messages(io, settings.quiet);
@@ -288,7 +305,7 @@ bool answer_all(const SolveSettings& settings, CommandIO io, int64_t total, Inpu
         if (first) return std::exchange(first, std::nullopt);
         return next();
     };
-    SolveRun run(settings, io, total);
+    SolveRun run(settings, io, total, progress);
     return run.run(solver, inputs);
 }
 
@@ -307,9 +324,8 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
         static_cast<int32_t>(parsed.integer("time-limit").value_or(DEFAULT_TIME_LIMIT));
     settings.solve.separator = !parsed.has("no-separator");
     settings.solve.budget = parsed.seconds("budget").value_or(0);
-    if (const auto text = parsed.value("cache")) settings.cache = std::string(*text);
-    settings.threads =
-        static_cast<unsigned>(parsed.integer("threads").value_or(usable_processors()));
+    settings.cache = cache_dir(parsed);
+    settings.threads = static_cast<unsigned>(parsed.integer("threads").value_or(0));
     settings.colors = parsed.has("colors");
     settings.json = parsed.has("json");
     settings.verbose = parsed.has("verbose");
@@ -318,14 +334,17 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
     // A single facelet string given is searched by all the threads.
     settings.split = parsed.has("split") || parsed.positional.size() == 1;
 
+    // No bar where it would be drawn among the lines being typed.
+    const bool typed = parsed.positional.empty() && io.in_is_terminal;
+    const bool progress = io.err_is_terminal && !typed;
     bool allSolved = false;
     if (!parsed.positional.empty()) {
         std::size_t next = 0;
         allSolved = answer_all(settings, io, static_cast<int64_t>(parsed.positional.size()),
-                               [&]() -> std::optional<Input> {
+                               progress, [&]() -> std::optional<Input> {
                                    if (next == parsed.positional.size()) return std::nullopt;
                                    ++next;
-                                   return Input{parsed.positional[next - 1], 0, next};
+                                   return Input{parsed.positional[next - 1], 0, next, 0};
                                });
     } else {
         // The solver reads the lines on a thread of its own, which must not
@@ -333,14 +352,15 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
         // it would before each read.
         std::ostream* const tied = io.in.tie(nullptr);
         std::size_t lines = 0;
-        allSolved = answer_all(settings, io, 0, [&]() -> std::optional<Input> {
+        allSolved = answer_all(settings, io, 0, progress, [&]() -> std::optional<Input> {
             for (;;) {
                 std::optional<InputLine> line = read_line(io.in, MAX_LINE);
                 if (!line) return std::nullopt;
                 ++lines;
+                if (lines == 1) skip_byte_order_mark(*line);
                 // A line of white space alone is no input.
                 if (line->dropped == 0 && trim(line->text).empty()) continue;
-                return Input{std::move(line->text), line->dropped, lines};
+                return Input{std::move(line->text), line->dropped, lines, line->characters};
             }
         });
         io.in.tie(tied);

@@ -7,45 +7,102 @@
 #include <string>
 
 #include "commands.h"
+#include "json.h"
 #include "table_messages.h"
 
 namespace kelvaro::cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "[--cache DIR] [--accelerate]";
+constexpr std::string_view kUsage = "[--cache DIR] [--accelerate] [--json] [--quiet]";
 constexpr std::string_view kDescription =
     "Prepares the twelve solver tables: each is loaded from its file in the\n"
     "cache directory when that file holds the correct table, and otherwise\n"
     "generated and saved there. The cache messages and the progress lines\n"
-    "1, 2, 3 go to standard error.\n"
+    "1, 2, 3 go to standard error; --quiet leaves them out.\n"
     "\n"
     "With --accelerate, then the three acceleration tables the same way (their\n"
     "generation draws a progress bar on standard error when it is a terminal).\n"
     "\n"
-    "Then prints to standard error one line per table (name, bytes, loaded or\n"
-    "generated, milliseconds) and the total.\n"
+    "Then prints a report on standard output, one line per table: its name, its\n"
+    "size in bytes, whether it was loaded, generated (no usable file) or\n"
+    "regenerated (the file was damaged), whether it was written to the cache\n"
+    "(\"saved: yes\" or \"saved: no\") and the milliseconds it took; then the\n"
+    "total. With --json, the report is one JSON\n"
+    "object: the cache directory, a \"tables\" array of objects with these fields\n"
+    "(\"name\", \"bytes\", \"source\", \"saved\", \"acceleration\", \"milliseconds\"),\n"
+    "the total bytes and milliseconds, and whether every table is in the cache.\n"
     "\n"
     "Exit status: 0 when every table was loaded or saved, 1 when some table\n"
-    "could not be saved (they are named on standard error), 2 on a usage error.";
+    "could not be saved (they are named on standard error) or the output fails,\n"
+    "2 on a usage error.";
 
 constexpr std::array kOptions{
-    text_option("cache", "DIR", "cache directory of the tables", DEFAULT_CACHE_DIR),
+    CACHE_OPTION,
     flag_option("accelerate", "also prepare the acceleration tables"),
+    flag_option("json", "print the report as one JSON object"),
+    flag_option("quiet", "leave out the messages of the table cache"),
 };
 
-std::string source_text(const TableReport& table) {
-    if (table.source == TableSource::Loaded) return "loaded";
-    return table.saved ? "generated" : "generated (not saved)";
+std::string_view source_text(TableSource source) {
+    switch (source) {
+        case TableSource::Loaded:
+            return "loaded";
+        case TableSource::Generated:
+            return "generated";
+        case TableSource::Regenerated:
+            return "regenerated";
+    }
+    return "";
 }
 
 std::string format_line(std::string_view name, std::size_t bytes, std::string_view source,
-                        double milliseconds) {
+                        std::string_view saved, double milliseconds) {
     std::array<char, 160> line{};
-    std::snprintf(line.data(), line.size(), "%-28.*s %9zu bytes  %-22.*s %9.2f ms\n",
+    std::snprintf(line.data(), line.size(), "%-28.*s %9zu bytes  %-11.*s %-10.*s %9.2f ms\n",
                   static_cast<int>(name.size()), name.data(), bytes,
-                  static_cast<int>(source.size()), source.data(), milliseconds);
+                  static_cast<int>(source.size()), source.data(), static_cast<int>(saved.size()),
+                  saved.data(), milliseconds);
     return line.data();
+}
+
+std::string milliseconds_text(double milliseconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.3f", milliseconds);
+    return text.data();
+}
+
+std::size_t total_bytes(const PreparationReport& report) {
+    std::size_t total = 0;
+    for (const TableReport& table : report.tables) total += table.bytes;
+    return total;
+}
+
+std::string text_report(const PreparationReport& report) {
+    std::string text;
+    for (const TableReport& table : report.tables)
+        text += format_line(table.name, table.bytes, source_text(table.source),
+                            table.saved ? "saved: yes" : "saved: no", table.milliseconds);
+    text += format_line("total", total_bytes(report), "", "", report.milliseconds);
+    return text;
+}
+
+std::string json_report(const PreparationReport& report, std::string_view dir) {
+    std::string json = "{\"cache\":" + json_string(dir) + ",\"tables\":[";
+    for (std::size_t i = 0; i < report.tables.size(); ++i) {
+        const TableReport& table = report.tables[i];
+        if (i > 0) json += ',';
+        json += "{\"name\":" + json_string(table.name);
+        json += ",\"bytes\":" + std::to_string(table.bytes);
+        json += ",\"source\":\"" + std::string(source_text(table.source)) + '"';
+        json += table.saved ? ",\"saved\":true" : ",\"saved\":false";
+        json += table.acceleration ? ",\"acceleration\":true" : ",\"acceleration\":false";
+        json += ",\"milliseconds\":" + milliseconds_text(table.milliseconds) + '}';
+    }
+    json += "],\"bytes\":" + std::to_string(total_bytes(report));
+    json += ",\"milliseconds\":" + milliseconds_text(report.milliseconds);
+    json += report.all_saved() ? ",\"all_saved\":true}\n" : ",\"all_saved\":false}\n";
+    return json;
 }
 
 }  // namespace
@@ -57,21 +114,17 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
         return *status;
     if (!parsed.positional.empty())
         return usage_error(io, "tables", "unexpected argument \"" + parsed.positional[0] + "\"");
-    const std::string dir(parsed.value("cache").value_or(DEFAULT_CACHE_DIR));
+    const std::string dir = cache_dir(parsed);
 
     io.out.flush();
-    TableMessages messages(io, false);
+    TableMessages messages(io, parsed.has("quiet"));
     const Solver solver(SolverOptions{
         .cache_dir = dir, .accelerate = parsed.has("accelerate"), .sink = messages.sink()});
     messages.finish();
     const PreparationReport& report = solver.report();
 
-    std::size_t total = 0;
-    for (const TableReport& table : report.tables) {
-        io.err << format_line(table.name, table.bytes, source_text(table), table.milliseconds);
-        total += table.bytes;
-    }
-    io.err << format_line("total", total, "", report.milliseconds);
+    io.out << (parsed.has("json") ? json_report(report, dir) : text_report(report));
+    io.out.flush();
 
     // The command is run to fill the cache: a table left unsaved is a failure.
     if (!report.all_saved()) {
@@ -86,7 +139,7 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
                << " could not be saved in " << quoted_text(dir) << ": " << unsaved << '\n';
     }
     io.err.flush();
-    return report.all_saved() ? EXIT_OK : EXIT_FAILED;
+    return report.all_saved() && io.out ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace kelvaro::cli

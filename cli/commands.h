@@ -2,11 +2,13 @@
 // program and command names) and its streams, and returns the exit status.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvaro/kelvaro.h"
 #include "options.h"
@@ -17,14 +19,32 @@ inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;  // some input had no answer
 inline constexpr int EXIT_USAGE = 2;   // the command line or an input was malformed
 
-// The seed of the random cubes of `random` and `bench`.
+// The seed of the random cubes of `bench`.
 inline constexpr uint64_t DEFAULT_SEED = 1;
+
+// The --cache option of every command that opens a solver.
+inline constexpr OptionSpec CACHE_OPTION =
+    text_option("cache", "DIR", "directory of the table cache files",
+                "$KELVARO_CACHE, else $XDG_CACHE_HOME/kelvaro, else ~/.cache/kelvaro");
+
+// What a command's --help shows: its usage after the command's name, its
+// description and its options.
+struct CommandHelp {
+    std::string command;
+    std::string usage;
+    std::string description;
+    std::vector<OptionSpec> options;
+};
 
 struct CommandIO {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
     bool err_is_terminal = false;  // a progress bar may be drawn on `err`
+    bool in_is_terminal = false;   // someone may be typing the input on the terminal
+    bool out_is_terminal = false;  // the answers are shown on a terminal
+    // When set, --help hands the command's help to it instead of printing it.
+    std::function<void(CommandHelp)> on_help{};
 };
 
 using CommandFn = int (*)(std::span<const std::string_view> args, CommandIO io);
@@ -41,6 +61,7 @@ int run_tables(std::span<const std::string_view> args, CommandIO io);
 int run_solve(std::span<const std::string_view> args, CommandIO io);
 int run_pattern(std::span<const std::string_view> args, CommandIO io);
 int run_random(std::span<const std::string_view> args, CommandIO io);
+int run_verify(std::span<const std::string_view> args, CommandIO io);
 int run_bench(std::span<const std::string_view> args, CommandIO io);
 
 [[nodiscard]] std::span<const Command> commands();
@@ -50,6 +71,11 @@ int run_cli(std::span<const std::string_view> args, CommandIO io);
 
 // The version line that --version prints, "kelvaro-cli VERSION".
 [[nodiscard]] std::string version_line();
+
+// The cache directory that --cache names, else the user's (user_cache_dir()),
+// whose parent directories are then made when missing. Called once the
+// command line is known to be sound, as a solver is about to be opened.
+[[nodiscard]] std::string cache_dir(const ParsedArgs& parsed);
 
 // Prints "error: MESSAGE" and a pointer to the command's help; returns EXIT_USAGE.
 int usage_error(CommandIO io, std::string_view command, std::string_view message);

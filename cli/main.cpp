@@ -21,7 +21,12 @@ int main(int argc, char** argv) {
     in.tie(&out);
 
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    int status = run_cli(args, {in, out, std::cerr, ::isatty(STDERR_FILENO) == 1});
+    int status = run_cli(args, {.in = in,
+                                .out = out,
+                                .err = std::cerr,
+                                .err_is_terminal = ::isatty(STDERR_FILENO) == 1,
+                                .in_is_terminal = ::isatty(STDIN_FILENO) == 1,
+                                .out_is_terminal = ::isatty(STDOUT_FILENO) == 1});
 
     if (const int error = inBuffer.error(); error != 0) {
         std::cerr << "error: cannot read standard input: " << std::strerror(error) << '\n';

@@ -71,8 +71,8 @@ std::optional<std::string> check_value(const OptionSpec& option, std::string_vie
             return std::nullopt;
         case ValueKind::Seconds:
             if (!parse_seconds(value, static_cast<double>(option.max)))
-                return name + " needs a number of seconds above 0 and at most " +
-                       std::to_string(option.max) + " (like 2 or 0.5), not " + quoted_text(value);
+                return name + " needs a number of seconds from 0 to " + std::to_string(option.max) +
+                       " (like 2 or 0.5), not " + quoted_text(value);
             return std::nullopt;
         case ValueKind::Seed:
             if (!parse_seed(value))
@@ -184,7 +184,7 @@ std::optional<double> parse_seconds(std::string_view text, double max) {
     const char* last = text.data() + text.size();
     const auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::fixed);
     if (ec != std::errc() || end != last) return std::nullopt;
-    if (!(value > 0) || value > max) return std::nullopt;
+    if (!(value >= 0) || value > max) return std::nullopt;
     return value;
 }
 
@@ -193,6 +193,27 @@ std::string integer_error(std::string_view name, std::string_view text, int64_t 
     error += " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max);
     error += ", not " + quoted_text(text);
     return error;
+}
+
+std::string option_help(const OptionSpec& option) {
+    std::string help(option.help);
+    if (option.value_name.empty()) return help;
+    std::string details;
+    if (option.kind == ValueKind::Integer)
+        details = std::string(option.value_name) + " from " + std::to_string(option.min) + " to " +
+                  std::to_string(option.max);
+    else if (option.kind == ValueKind::Seconds)
+        details = std::string(option.value_name) + " from 0 to " + std::to_string(option.max);
+    else if (option.kind == ValueKind::Seed)
+        details = std::string(option.value_name) + " from 0 to " +
+                  std::to_string(std::numeric_limits<uint64_t>::max());
+    if (!option.fallback.empty()) {
+        if (!details.empty()) details += "; ";
+        details += "default ";
+        details += option.fallback;
+    }
+    if (!details.empty()) help += " (" + details + ")";
+    return help;
 }
 
 std::string describe_options(std::span<const OptionSpec> specs) {
@@ -211,29 +232,11 @@ std::string describe_options(std::span<const OptionSpec> specs) {
     for (const OptionSpec& option : specs) {
         std::string left = "  --";
         left += option.name;
-        std::string help(option.help);
         if (!option.value_name.empty()) {
             left += ' ';
             left += option.value_name;
-            std::string range;
-            if (option.kind == ValueKind::Integer)
-                range = std::string(option.value_name) + " from " + std::to_string(option.min) +
-                        " to " + std::to_string(option.max);
-            else if (option.kind == ValueKind::Seconds)
-                range = std::string(option.value_name) + " above 0, at most " +
-                        std::to_string(option.max);
-            else if (option.kind == ValueKind::Seed)
-                range = std::string(option.value_name) + " from 0 to " +
-                        std::to_string(std::numeric_limits<uint64_t>::max());
-            std::string details = range;
-            if (!option.fallback.empty()) {
-                if (!details.empty()) details += "; ";
-                details += "default ";
-                details += option.fallback;
-            }
-            if (!details.empty()) help += " (" + details + ")";
         }
-        text += line(std::move(left), help);
+        text += line(std::move(left), option_help(option));
     }
     text += line("  -h, --help", "show this help");
     text += line("  --version", "show the version");

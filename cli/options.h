@@ -24,7 +24,7 @@ enum class ValueKind : uint8_t {
     Text,     // any text that is not empty and does not start with "--"
     Integer,  // a whole decimal number within [min, max]
     Seed,     // a whole decimal number within 0..2^64-1
-    Seconds,  // a decimal number of seconds above 0 and at most max, fractions allowed
+    Seconds,  // a decimal number of seconds from 0 to max, fractions allowed
 };
 
 struct OptionSpec {
@@ -119,14 +119,18 @@ struct ParsedArgs {
 [[nodiscard]] std::optional<uint64_t> parse_seed(std::string_view text);
 
 // Parses a decimal number of seconds, digits with an optional fraction
-// ("2", "0.25", ".5"), within (0, max]; nothing on any other text (signs,
-// exponents, "inf", "nan", zero, more than max).
+// ("2", "0.25", ".5"), within [0, max]; nothing on any other text (signs,
+// exponents, "inf", "nan", more than max).
 [[nodiscard]] std::optional<double> parse_seconds(std::string_view text, double max);
 
 // "NAME needs a whole number from MIN to MAX, not "TEXT"": the usage error
 // for a number that parse_integer refuses.
 [[nodiscard]] std::string integer_error(std::string_view name, std::string_view text, int64_t min,
                                         int64_t max);
+
+// An option's help text as --help shows it: its own words, then its range
+// and its default in parentheses, e.g. "how many (N from 1 to 10; default 3)".
+[[nodiscard]] std::string option_help(const OptionSpec& option);
 
 // The option list of a command's --help text.
 [[nodiscard]] std::string describe_options(std::span<const OptionSpec> specs);

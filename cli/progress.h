@@ -1,6 +1,6 @@
 // A progress bar on standard error for long runs on a terminal: it appears
-// once a run has taken a second, is redrawn in place, and is cleared before
-// other output and at the end.
+// once a run has taken a second, is redrawn in place at most every INTERVAL,
+// and is cleared before other output and at the end.
 #pragma once
 
 #include <chrono>
@@ -20,9 +20,13 @@ class ProgressBar {
     ProgressBar(std::ostream& err, bool enabled, int64_t total)
         : err_(err), total_(total), enabled_(enabled), start_(Clock::now()) {}
 
-    // Shows `done` items, once the run has lasted DELAY.
+    // Shows `done` items, once the run has lasted DELAY and the last drawing
+    // is INTERVAL old.
     void draw(int64_t done) {
-        if (!enabled_ || Clock::now() - start_ < DELAY) return;
+        if (!enabled_) return;
+        const auto now = Clock::now();
+        if (now - start_ < DELAY || now - last_ < INTERVAL) return;
+        last_ = now;
         std::string line = "\r";
         if (total_ > 0) {
             const auto filled = static_cast<std::size_t>(done * WIDTH / total_);
@@ -52,6 +56,7 @@ class ProgressBar {
     bool enabled_;
     bool drawn_ = false;
     Clock::time_point start_;
+    Clock::time_point last_{};  // when the bar was last drawn
 };
 
 }  // namespace kelvaro::cli

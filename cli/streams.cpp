@@ -3,9 +3,46 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "kelvaro/kelvaro.h"
+
 namespace kelvaro::cli {
+
+namespace {
+
+// Counts the characters of a text given a byte at a time, as
+// character_count() counts them in the whole text. A character is at most
+// four bytes long, so four bytes held back always tell the first one.
+class CharacterCounter {
+  public:
+    void add(char byte) {
+        if (held_ == 0 && static_cast<unsigned char>(byte) < 0x80) {
+            ++count_;
+            return;
+        }
+        bytes_[held_++] = byte;
+        if (held_ < bytes_.size()) return;
+        const std::size_t first = utf8_characters({bytes_.data(), held_}).front().bytes.size();
+        std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(first), bytes_.end(),
+                  bytes_.begin());
+        held_ -= first;
+        ++count_;
+    }
+
+    // The count of the whole text.
+    [[nodiscard]] std::size_t total() const {
+        return count_ + character_count({bytes_.data(), held_});
+    }
+
+  private:
+    std::array<char, 4> bytes_{};
+    std::size_t held_ = 0;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
 
 FdOutputBuffer::FdOutputBuffer(int fd) : fd_(fd) {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
@@ -82,22 +119,32 @@ std::optional<InputLine> read_line(std::istream& in, std::size_t limit) {
     std::streambuf* const buffer = in.rdbuf();
     using Traits = std::streambuf::traits_type;
     InputLine line;
+    CharacterCounter characters;
     bool any = false;
     for (;;) {
         const auto c = buffer->sbumpc();
         if (Traits::eq_int_type(c, Traits::eof())) {
             in.setstate(std::ios::eofbit);
             if (!any) return std::nullopt;
-            return line;
+            break;
         }
         any = true;
         const char ch = Traits::to_char_type(c);
-        if (ch == '\n') return line;
+        if (ch == '\n') break;
+        characters.add(ch);
         if (line.text.size() < limit)
             line.text += ch;
         else
             ++line.dropped;
     }
+    line.characters = characters.total();
+    return line;
+}
+
+void skip_byte_order_mark(InputLine& line) {
+    if (!line.text.starts_with(BYTE_ORDER_MARK)) return;
+    line.text.erase(0, BYTE_ORDER_MARK.size());
+    --line.characters;
 }
 
 }  // namespace kelvaro::cli

@@ -10,6 +10,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace kelvaro::cli {
 
@@ -67,12 +68,22 @@ void reserve_standard_descriptors();
 
 struct InputLine {
     std::string text;         // the line without its "\n", at most the limit
-    std::size_t dropped = 0;  // characters beyond the limit, skipped unread
+    std::size_t dropped = 0;  // bytes beyond the limit, skipped unread
+    // The characters of the whole line, read as UTF-8 as character_count()
+    // reads a text: what a message about its length says.
+    std::size_t characters = 0;
     [[nodiscard]] std::size_t length() const { return text.size() + dropped; }
 };
 
 // The next line of `in` (a last line without "\n" too), keeping at most
-// `limit` characters of it; nothing at the end of the input.
+// `limit` bytes of it; nothing at the end of the input.
 [[nodiscard]] std::optional<InputLine> read_line(std::istream& in, std::size_t limit);
+
+// The UTF-8 byte-order mark that some editors write at the start of a file.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// Drops a byte-order mark from the start of `line`, the first line of an
+// input: it marks the encoding and is no part of the text.
+void skip_byte_order_mark(InputLine& line);
 
 }  // namespace kelvaro::cli

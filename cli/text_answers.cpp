@@ -29,8 +29,9 @@ int answer_each_line(CommandIO io, std::size_t max_line, int failed,
                      const std::function<TextResult(std::string_view)>& answer) {
     int status = EXIT_OK;
     std::size_t number = 0;
-    while (const std::optional<InputLine> line = read_line(io.in, max_line)) {
+    while (std::optional<InputLine> line = read_line(io.in, max_line)) {
         ++number;
+        if (number == 1) skip_byte_order_mark(*line);
         std::string_view text = line->text;
         if (line->dropped == 0 && text.ends_with('\r')) text.remove_suffix(1);
         const TextResult result =

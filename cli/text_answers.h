@@ -13,11 +13,12 @@
 
 namespace kelvaro::cli {
 
-// Answers each line of standard input (without its line end) with the text
-// `answer` gives, one output line per input line: an empty line and
-// "error: line N: ERROR" on standard error when there is no text; a line
-// longer than `max_line` is skipped unread beyond it. Stops when the output
-// fails. Returns EXIT_OK, or `failed` when some line had no answer.
+// Answers each line of standard input (without its line end, and the first
+// without a byte-order mark) with the text `answer` gives, one output line
+// per input line: an empty line and "error: line N: ERROR" on standard
+// error when there is no text; a line longer than `max_line` is skipped
+// unread beyond it. Stops when the output fails. Returns EXIT_OK, or
+// `failed` when some line had no answer.
 int answer_each_line(CommandIO io, std::size_t max_line, int failed,
                      const std::function<TextResult(std::string_view)>& answer);
 

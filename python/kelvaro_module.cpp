@@ -5,16 +5,16 @@
 // None. Nothing here searches or reads tables itself; only kelvaro/kelvaro.h
 // is used, as by any client of the library.
 
-#include <pwd.h>
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -32,8 +32,6 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr int64_t MAX_LIMIT = std::numeric_limits<int32_t>::max();
-
 // How often a batch on the main thread looks for signals (Ctrl-C) while it
 // waits for its next answer.
 constexpr std::chrono::milliseconds SIGNAL_CHECK_INTERVAL{100};
@@ -47,41 +45,56 @@ std::string type_name(py::handle obj) {
     return Py_TYPE(obj.ptr())->tp_name;
 }
 
-// The UTF-8 bytes of a str argument; TypeError for any other type.
-std::string utf8_arg(py::handle obj, const std::string& name) {
+// The UTF-8 bytes of a str, each surrogate-escaped byte (as os.fsdecode()
+// and errors="surrogateescape" leave one) as that byte; `error` says why
+// there are none: the text holds a lone surrogate, which UTF-8 cannot hold.
+struct Utf8 {
+    std::string bytes;
+    std::string error;
+};
+
+Utf8 utf8_of(py::handle str) {
+    if (PyUnicode_IS_ASCII(str.ptr())) {
+        Py_ssize_t size = 0;
+        const char* data = PyUnicode_AsUTF8AndSize(str.ptr(), &size);
+        if (data == nullptr) throw py::error_already_set();
+        return {{data, static_cast<std::size_t>(size)}, {}};
+    }
+    const py::object bytes = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(str.ptr(), "utf-8", "surrogateescape"));
+    if (bytes) return {py::cast<std::string>(bytes), {}};
+    py::error_already_set failed;
+    if (!failed.matches(PyExc_UnicodeEncodeError)) throw failed;
+    const auto at = failed.value().attr("start").cast<Py_ssize_t>();
+    std::array<char, 16> code{};
+    std::snprintf(code.data(), code.size(), "U+%04X",
+                  static_cast<unsigned>(PyUnicode_ReadChar(str.ptr(), at)));
+    return {{},
+            "character " + std::string(code.data()) + " at position " + std::to_string(at + 1) +
+                " is a lone surrogate, which UTF-8 cannot hold"};
+}
+
+// The UTF-8 bytes of a str argument (utf8_of()); TypeError for any other
+// type, ValueError for a lone surrogate.
+std::string text_arg(py::handle obj, const std::string& name) {
     if (!PyUnicode_Check(obj.ptr()))
         raise(PyExc_TypeError, name + " must be str, not " + type_name(obj));
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(obj.ptr(), &size);
-    if (data == nullptr) throw py::error_already_set();  // a lone surrogate: UnicodeEncodeError
-    return {data, static_cast<std::size_t>(size)};
+    Utf8 text = utf8_of(obj);
+    if (!text.error.empty()) raise(PyExc_ValueError, name + ": " + text.error);
+    return std::move(text.bytes);
 }
 
-// A str argument that must be ASCII (facelet strings, sticker symbols);
-// ValueError naming the first other character.
-std::string ascii_arg(py::handle obj, const std::string& name) {
-    if (PyUnicode_Check(obj.ptr()) && !PyUnicode_IS_ASCII(obj.ptr())) {
-        const Py_ssize_t length = PyUnicode_GetLength(obj.ptr());
-        for (Py_ssize_t i = 0; i < length; ++i) {
-            const Py_UCS4 c = PyUnicode_ReadChar(obj.ptr(), i);
-            if (c < 0x80) continue;
-            const py::str shown = py::repr(
-                py::reinterpret_steal<py::str>(PyUnicode_FromOrdinal(static_cast<int>(c))));
-            raise(PyExc_ValueError, name + ": character " + shown.cast<std::string>() +
-                                        " at position " + std::to_string(i + 1) + " is not ASCII");
-        }
-    }
-    return utf8_arg(obj, name);
-}
-
-// A facelet string: ascii_arg() without the white space around it (a line
-// read from a file with its newline, say), as the command line reads one.
-std::string facelets_arg(py::handle obj, const std::string& name) {
-    std::string text = ascii_arg(obj, name);
+// A facelet string without the white space around it (a line read from a
+// file with its newline, say), as the command line reads one.
+std::string trimmed(std::string text) {
     constexpr std::string_view space = " \t\r\n\v\f";
     const auto first = text.find_first_not_of(space);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+std::string facelets_arg(py::handle obj, const std::string& name) {
+    return trimmed(text_arg(obj, name));
 }
 
 // A file system path: str (encoded as the file system expects), bytes or
@@ -103,79 +116,70 @@ std::string path_arg(py::handle obj, const std::string& name) {
     return text;
 }
 
-int32_t limit_arg(int64_t value, const char* name) {
-    if (value < 0 || value > MAX_LIMIT)
-        raise(PyExc_ValueError, std::string(name) + " must be from 0 to " +
-                                    std::to_string(MAX_LIMIT) + ", not " + std::to_string(value));
-    return static_cast<int32_t>(value);
+// An int argument (any object with __index__ but bool) from `lowest` to
+// `highest`: TypeError naming the argument for another type, ValueError
+// with the range for a number outside it, in the library's words.
+int64_t int_arg(py::handle obj, const char* name, int64_t lowest, int64_t highest) {
+    if (PyBool_Check(obj.ptr()) || !PyIndex_Check(obj.ptr()))
+        raise(PyExc_TypeError, std::string(name) + " must be int, not " + type_name(obj));
+    const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(obj.ptr()));
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow != 0 || value < lowest || value > highest)
+        raise(PyExc_ValueError, std::string(name) + " must be from " + std::to_string(lowest) +
+                                    " to " + std::to_string(highest) + ", not " +
+                                    py::repr(number).cast<std::string>());
+    return value;
 }
 
-unsigned threads_arg(int64_t value, const char* name) {
-    if (value < 0 || value > kelvaro::MAX_THREADS)
-        raise(PyExc_ValueError, std::string(name) + " must be from 0 to " +
-                                    std::to_string(kelvaro::MAX_THREADS) + ", not " +
-                                    std::to_string(value));
-    return static_cast<unsigned>(value);
+int32_t int32_arg(py::handle obj, const char* name) {
+    return static_cast<int32_t>(int_arg(obj, name, std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<int32_t>::max()));
 }
 
-// Seconds of a budget: None (no budget) or a finite number from 0.
+unsigned threads_arg(py::handle obj, const char* name) {
+    return static_cast<unsigned>(int_arg(obj, name, 0, kelvaro::MAX_THREADS));
+}
+
+bool bool_arg(py::handle obj, const char* name) {
+    if (!PyBool_Check(obj.ptr()))
+        raise(PyExc_TypeError, std::string(name) + " must be bool, not " + type_name(obj));
+    return obj.ptr() == Py_True;
+}
+
+// Seconds of a budget: None (no budget) or a number, whose range
+// invalid_options() checks.
 double budget_arg(py::handle obj) {
     if (obj.is_none()) return 0;
     if (PyBool_Check(obj.ptr()) || !PyNumber_Check(obj.ptr()) || PyUnicode_Check(obj.ptr()))
         raise(PyExc_TypeError, "budget must be a number of seconds or None, not " + type_name(obj));
     const double seconds = PyFloat_AsDouble(obj.ptr());
     if (seconds == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    if (!std::isfinite(seconds) || seconds < 0)
-        raise(PyExc_ValueError, "budget must be a finite number of seconds from 0, not " +
-                                    py::repr(obj).cast<std::string>());
     return seconds;
 }
 
-kelvaro::SolveOptions solve_options(int64_t max_length, int64_t time_limit, bool separator,
-                                    py::handle budget) {
+// The options of a solve; ValueError, in the library's words, for options
+// outside their ranges.
+kelvaro::SolveOptions solve_options(py::handle max_length, py::handle time_limit,
+                                    py::handle separator, py::handle threads, py::handle budget) {
     kelvaro::SolveOptions options;
-    options.max_length = limit_arg(max_length, "max_length");
-    options.time_limit = limit_arg(time_limit, "time_limit");
-    options.separator = separator;
+    options.max_length = int32_arg(max_length, "max_length");
+    options.time_limit = int32_arg(time_limit, "time_limit");
+    options.separator = bool_arg(separator, "separator");
+    options.threads = threads_arg(threads, "threads");
     options.budget = budget_arg(budget);
+    if (std::optional<std::string> invalid = kelvaro::invalid_options(options))
+        raise(PyExc_ValueError, *invalid);
     return options;
 }
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-// $KELVARO_CACHE, else $XDG_CACHE_HOME/kelvaro (an absolute XDG_CACHE_HOME
-// only, as the XDG rules say), else ~/.cache/kelvaro.
-std::string default_cache_dir() {
-    if (auto dir = env("KELVARO_CACHE"); !dir.empty()) return dir;
-    if (auto xdg = env("XDG_CACHE_HOME"); !xdg.empty() && xdg.front() == '/')
-        return (std::filesystem::path(xdg) / "kelvaro").string();
-    std::string home = env("HOME");
-    if (home.empty()) {
-        // No HOME: the password database's home directory.
-        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found != nullptr && found->pw_dir != nullptr)
-            home = found->pw_dir;
-    }
-    if (home.empty()) return std::string(kelvaro::DEFAULT_CACHE_DIR);
-    return (std::filesystem::path(home) / ".cache" / "kelvaro").string();
-}
-
-// The cache directory of a solver opened with cache_dir=None: the default,
+// The cache directory of a solver opened with cache_dir=None: the user's,
 // with the levels above its last one made here (~/.cache on a fresh
 // account); the library makes the last level itself.
 std::string default_dir_made() {
-    std::string dir = default_cache_dir();
-    std::error_code ignored;
-    const auto parent = std::filesystem::path(dir).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-    return dir;
+    return kelvaro::user_cache_dir_with_parents();
 }
 
 // The cache directory of a `cache_dir` argument: a path that is not empty
@@ -228,14 +232,46 @@ class Messages {
 };
 
 // A search that gave up, or was cancelled: None in Python. Every other
-// failure is a text that is no cube (ValueError).
+// failure is a text that is no cube (ValueError, or a Failure in a batch).
 bool gave_up(kelvaro::SolveStatus status) {
     return status == kelvaro::SolveStatus::LengthLimit ||
            status == kelvaro::SolveStatus::TimeLimit ||
            status == kelvaro::SolveStatus::DepthLimit || status == kelvaro::SolveStatus::Cancelled;
 }
 
-std::vector<std::string> facelets_list_arg(py::handle list) {
+// The name of a status as Failure.status gives it.
+std::string status_name(kelvaro::SolveStatus status) {
+    static constexpr std::array<std::string_view, 18> NAMES{
+        "solved",       "too_short",    "too_long",     "bad_character",  "bad_count",
+        "not_a_cube",   "edge_missing", "edge_flipped", "corner_missing", "corner_twisted",
+        "parity",       "length_limit", "time_limit",   "depth_limit",    "cancelled",
+        "unknown_move", "bad_colors",   "bad_option"};
+    const auto index = static_cast<std::size_t>(status);
+    return std::string(index < NAMES.size() ? NAMES[index] : "unknown");
+}
+
+// A class of the module's Python layer (Solution, Failure, Verification).
+py::object layer_class(const char* name) {
+    return py::module_::import("kelvaro").attr(name);
+}
+
+py::object solution_object(const py::object& solution_class, kelvaro::SolveOutcome&& outcome) {
+    return solution_class(py::str(outcome.text), py::cast(std::move(outcome.moves)),
+                          outcome.phase1_length);
+}
+
+// The cubes of a batch: the facelet strings that can be given to the
+// library, each with its index among the entries, and a failure reason for
+// each entry that cannot (a lone surrogate). TypeError, naming the index,
+// for an entry that is not str.
+struct BatchInput {
+    std::vector<std::string> cubes;
+    std::vector<std::size_t> entries;                         // the entry of each cube
+    std::vector<std::pair<std::size_t, std::string>> failed;  // (entry, reason)
+    std::size_t size = 0;                                     // the entries
+};
+
+BatchInput facelets_list_arg(py::handle list) {
     if (PyUnicode_Check(list.ptr()) || PyBytes_Check(list.ptr()))
         raise(PyExc_TypeError, "facelets_list must be an iterable of str, not " + type_name(list));
     const py::object iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(list.ptr()));
@@ -243,16 +279,27 @@ std::vector<std::string> facelets_list_arg(py::handle list) {
         PyErr_Clear();
         raise(PyExc_TypeError, "facelets_list must be an iterable of str, not " + type_name(list));
     }
-    std::vector<std::string> cubes;
+    BatchInput input;
     const Py_ssize_t hint = PyObject_LengthHint(list.ptr(), 0);
     if (hint < 0) throw py::error_already_set();
-    cubes.reserve(static_cast<std::size_t>(hint));
+    input.cubes.reserve(static_cast<std::size_t>(hint));
+    input.entries.reserve(static_cast<std::size_t>(hint));
     while (PyObject* item = PyIter_Next(iterator.ptr())) {
         const py::object owned = py::reinterpret_steal<py::object>(item);
-        cubes.push_back(facelets_arg(owned, "facelets_list[" + std::to_string(cubes.size()) + "]"));
+        const std::size_t entry = input.size++;
+        if (!PyUnicode_Check(item))
+            raise(PyExc_TypeError, "facelets_list[" + std::to_string(entry) +
+                                       "] must be str, not " + type_name(owned));
+        Utf8 text = utf8_of(owned);
+        if (!text.error.empty()) {
+            input.failed.emplace_back(entry, std::move(text.error));
+            continue;
+        }
+        input.cubes.push_back(trimmed(std::move(text.bytes)));
+        input.entries.push_back(entry);
     }
     if (PyErr_Occurred()) throw py::error_already_set();
-    return cubes;
+    return input;
 }
 
 // kelvaro.CancelToken: the library's token.
@@ -268,9 +315,20 @@ std::optional<kelvaro::CancelToken> cancel_arg(py::handle obj) {
     return obj.cast<const CancelToken&>().token;
 }
 
-// kelvaro.Solver: a library solver that Python threads may share. Closing
-// waits for the calls under way and joins the solver's threads; every later
-// call raises ValueError.
+// A Verification of the Python layer, or ValueError with the library's
+// words when the moves cannot be made.
+py::object verification_object(py::handle facelets, py::handle moves) {
+    const std::string cube = facelets_arg(facelets, "facelets");
+    const std::string sequence = text_arg(moves, "moves");
+    kelvaro::Verification verification = kelvaro::verify(cube, sequence);
+    if (!verification.ok()) raise(PyExc_ValueError, verification.error);
+    return layer_class("Verification")(verification.solves, py::str(verification.cube));
+}
+
+// The solver under kelvaro.Solver (the Python layer's class, which gives
+// each method its signature): a library solver that Python threads may
+// share. Closing waits for the calls under way and joins the solver's
+// threads; every later call raises ValueError.
 class Solver {
   public:
     // Opens the solver with the GIL released, then logs what opening said.
@@ -301,12 +359,14 @@ class Solver {
         return closed_;
     }
 
-    py::object solve(py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
-                     int64_t threads, py::handle budget, py::handle cancel) {
+    py::object solve(py::handle facelets, py::handle max_length, py::handle time_limit,
+                     py::handle separator, py::handle threads, py::handle budget,
+                     py::handle cancel) {
         const std::string cube = facelets_arg(facelets, "facelets");
-        kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
-        options.threads = threads_arg(threads, "threads");
+        kelvaro::SolveOptions options =
+            solve_options(max_length, time_limit, separator, threads, budget);
         options.cancel = cancel_arg(cancel);
+        const py::object solution_class = layer_class("Solution");
         const Use use(*this);
         kelvaro::SolveOutcome outcome;
         {
@@ -314,7 +374,7 @@ class Solver {
             outcome = solver_->solve(cube, options);
         }
         messages_->log();
-        if (outcome.solved()) return py::str(outcome.text);
+        if (outcome.solved()) return solution_object(solution_class, std::move(outcome));
         if (gave_up(outcome.status)) return py::none();
         raise(PyExc_ValueError, outcome.reason);
     }
@@ -323,18 +383,22 @@ class Solver {
     // answers over on this thread: between them, and while it waits for the
     // next, signals are looked for, so that Ctrl-C cancels the batch and
     // raises KeyboardInterrupt within a tenth of a second or so.
-    py::list solve_many(py::handle facelets_list, int64_t threads, int64_t max_length,
-                        int64_t time_limit, bool separator, py::handle budget, py::handle cancel) {
-        const std::vector<std::string> cubes = facelets_list_arg(facelets_list);
+    py::list solve_many(py::handle facelets_list, py::handle threads, py::handle max_length,
+                        py::handle time_limit, py::handle separator, py::handle budget,
+                        py::handle cancel) {
+        const BatchInput input = facelets_list_arg(facelets_list);
         kelvaro::BatchOptions batch;
         batch.threads = threads_arg(threads, "threads");
-        kelvaro::SolveOptions options = solve_options(max_length, time_limit, separator, budget);
+        kelvaro::SolveOptions options =
+            solve_options(max_length, time_limit, separator, py::int_(1), budget);
         const std::optional<kelvaro::CancelToken> asked = cancel_arg(cancel);
         kelvaro::CancelToken stop = asked ? asked->child() : kelvaro::CancelToken();
         options.cancel = stop;
+        const py::object solution_class = layer_class("Solution");
+        const py::object failure_class = layer_class("Failure");
         const Use use(*this);
 
-        std::vector<std::optional<std::string>> answers(cubes.size());
+        std::vector<kelvaro::SolveOutcome> outcomes(input.cubes.size());
         bool interrupted = false;
         auto last_check = std::chrono::steady_clock::now();
         // Called on this thread, between answers and while it waits for one.
@@ -354,9 +418,9 @@ class Solver {
         {
             const py::gil_scoped_release release;
             (void)solver_->solve_stream(
-                cubes.begin(), cubes.end(),
+                input.cubes.begin(), input.cubes.end(),
                 [&](std::size_t index, kelvaro::SolveOutcome&& outcome) {
-                    if (outcome.solved()) answers[index] = std::move(outcome.text);
+                    outcomes[index] = std::move(outcome);
                     look_for_signals();
                     return !interrupted;
                 },
@@ -364,11 +428,22 @@ class Solver {
         }
         messages_->log();
         if (interrupted) throw py::error_already_set();
-        py::list list(static_cast<py::ssize_t>(answers.size()));
-        for (std::size_t i = 0; i < answers.size(); ++i) {
-            py::object answer = answers[i] ? py::object(py::str(*answers[i])) : py::none();
-            PyList_SET_ITEM(list.ptr(), static_cast<py::ssize_t>(i), answer.release().ptr());
+        // Every entry None until its answer is known: a batch ended early
+        // (cancelled) leaves the rest without one.
+        std::vector<py::object> answers(input.size, py::none());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            kelvaro::SolveOutcome& outcome = outcomes[i];
+            py::object& answer = answers[input.entries[i]];
+            if (outcome.solved())
+                answer = solution_object(solution_class, std::move(outcome));
+            else if (!gave_up(outcome.status) && !outcome.reason.empty())
+                answer = failure_class(status_name(outcome.status), outcome.reason);
         }
+        for (const auto& [entry, reason] : input.failed)
+            answers[entry] = failure_class(status_name(kelvaro::SolveStatus::BadCharacter), reason);
+        py::list list(static_cast<py::ssize_t>(answers.size()));
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            PyList_SET_ITEM(list.ptr(), static_cast<py::ssize_t>(i), answers[i].release().ptr());
         return list;
     }
 
@@ -376,6 +451,11 @@ class Solver {
         const std::string cube = facelets_arg(facelets, "facelets");
         const Use use(*this);
         return solver_->rejection_reason(cube);
+    }
+
+    py::object verify(py::handle facelets, py::handle moves) {
+        const Use use(*this);
+        return verification_object(facelets, moves);
     }
 
     void close() {
@@ -388,6 +468,11 @@ class Solver {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [this] { return calls_ == 0; });
         solver_.reset();
+    }
+
+    // ValueError once the solver is closed.
+    void check_open() const {
+        if (closed()) raise(PyExc_ValueError, "the solver is closed");
     }
 
   private:
@@ -428,14 +513,14 @@ class Solver {
 };
 
 // The module functions' solver, kept as the module attribute below; opened
-// on first use on default_cache_dir(), or by prepare_tables().
+// on first use on the user's cache directory, or by prepare_tables().
 constexpr const char* DEFAULT_SOLVER = "_default_solver";
 // Held (without the GIL) while the default solver is opened or replaced.
 std::mutex default_solver_mutex;
 
-// The default solver, opened on `cache_dir` (default_cache_dir() when none)
-// unless it is open on that directory with at least that acceleration;
-// `opened` tells whether it was opened now.
+// The default solver, opened on `cache_dir` (the user's cache directory
+// when none) unless it is open on that directory with at least that
+// acceleration; `opened` tells whether it was opened now.
 py::object default_solver(const std::optional<std::string>& cache_dir, bool accelerate,
                           bool& opened) {
     const py::module_ module = py::module_::import("kelvaro");
@@ -460,12 +545,6 @@ py::object default_solver(const std::optional<std::string>& cache_dir, bool acce
     return solver;
 }
 
-Solver& default_solver(py::object& holder) {
-    bool opened = false;
-    holder = default_solver(std::nullopt, false, opened);
-    return holder.cast<Solver&>();
-}
-
 std::string source_name(kelvaro::TableSource source) {
     switch (source) {
         case kelvaro::TableSource::Loaded:
@@ -483,48 +562,289 @@ py::str text_result(const kelvaro::TextResult& result) {
     return py::str(*result.text);
 }
 
-constexpr const char* SOLVE_DOC =
-    "Solves one cube and returns the solution text, e.g. 'L2 . D '.\n\n"
-    "The text is the phase-one moves, '. ' (when separator is true) and the\n"
-    "phase-two moves, each move followed by a space. Returns None when a\n"
-    "limit is reached first (no solution of at most max_length moves, or\n"
-    "more than time_limit seconds spent) or when `cancel` (a CancelToken)\n"
-    "is cancelled. Raises ValueError, with the reason as its message, when\n"
-    "facelets describes no possible cube. White space around facelets is\n"
-    "dropped, as the command line drops it from a line.\n\n"
-    "threads: threads that search this one cube together (0: all the\n"
-    "solver's); the text is the same for every count.\n"
-    "budget: seconds to spend looking for shorter solutions after the\n"
-    "first; the result is then exactly what max_length=len gives.";
+// The module's Python layer, run in the module's namespace as it is
+// imported: the public functions and classes with their signatures and
+// documentation (Python binds their arguments, so an unknown keyword or a
+// missing argument raises Python's own TypeError), each a call of the
+// private functions above, which check every argument's type and range.
+constexpr const char* PYTHON_LAYER = R"python(
+import dataclasses as _dataclasses
+import os as _os
+from typing import Iterable as _Iterable, Optional as _Optional, Union as _Union
 
-constexpr const char* SOLVE_MANY_DOC =
-    "Solves each cube of an iterable of facelet strings on `threads` threads\n"
-    "(0: all the solver's) and returns the answers in input order.\n\n"
-    "Each answer is exactly what solve() gives for that cube with the same\n"
-    "options, except that an entry is None wherever the cube has no\n"
-    "solution: no possible cube (see rejection_reason()), a limit reached,\n"
-    "or `cancel` cancelled. The GIL is released while the cubes are solved;\n"
-    "Ctrl-C cancels the cubes under way and raises KeyboardInterrupt.";
+_Path = _Union[str, bytes, "_os.PathLike[str]", "_os.PathLike[bytes]"]
 
-// solve() with its arguments, as a method of Solver and a module function.
-template <typename Target, typename Function>
-void def_solve(Target& target, Function&& function, const char* doc) {
-    target.def("solve", std::forward<Function>(function), py::arg("facelets"),
-               py::arg("max_length") = kelvaro::DEFAULT_MAX_LENGTH,
-               py::arg("time_limit") = kelvaro::DEFAULT_TIME_LIMIT,
-               py::arg("separator").noconvert() = true, py::arg("threads") = 1,
-               py::arg("budget") = py::none(), py::kw_only(), py::arg("cancel") = py::none(), doc);
-}
 
-// solve_many() with its arguments, as a method of Solver and a module function.
-template <typename Target, typename Function>
-void def_solve_many(Target& target, Function&& function, const char* doc) {
-    target.def("solve_many", std::forward<Function>(function), py::arg("facelets_list"),
-               py::arg("threads") = 0, py::arg("max_length") = kelvaro::DEFAULT_MAX_LENGTH,
-               py::arg("time_limit") = kelvaro::DEFAULT_TIME_LIMIT,
-               py::arg("separator").noconvert() = true, py::arg("budget") = py::none(),
-               py::kw_only(), py::arg("cancel") = py::none(), doc);
-}
+class Solution(str):
+    """A solution: the text that solve() gives, which this str is, with its moves.
+
+    text: the text as a plain str, e.g. 'L2 . D ' (str(solution) gives it too).
+    moves: the moves, one a str ('L2', 'D'), the phase separator left out.
+    length: how many moves (len(moves)); phase1_length: how many of them
+    are phase one's.
+
+    A Solution is used as its text: it compares equal to it, prints as it
+    and has its hash and repr.
+    """
+
+    def __new__(cls, text: str, moves: list[str], phase1_length: int) -> "Solution":
+        self = super().__new__(cls, text)
+        self.moves = list(moves)
+        self.length = len(self.moves)
+        self.phase1_length = phase1_length
+        return self
+
+    @property
+    def text(self) -> str:
+        return str.__str__(self)
+
+    def __reduce__(self):
+        return (Solution, (self.text, self.moves, self.phase1_length))
+
+
+@_dataclasses.dataclass(frozen=True)
+class Failure:
+    """Why a cube of solve_many() has no answer: it is no possible cube.
+
+    status: the library's status name, e.g. 'too_short', 'bad_character',
+    'parity'; reason: the words of the ValueError that solve() raises for
+    it. str() gives the reason; a Failure is false in a condition.
+    """
+
+    status: str
+    reason: str
+
+    def __str__(self) -> str:
+        return self.reason
+
+    def __bool__(self) -> bool:
+        return False
+
+
+@_dataclasses.dataclass(frozen=True)
+class Verification:
+    """What verify() found: whether the moves solve the cube (solves, also
+    the Verification's truth value) and the facelet string they leave."""
+
+    solves: bool
+    cube: str
+
+    def __bool__(self) -> bool:
+        return self.solves
+
+
+class Solver:
+    """A solver with its own cache directory and threads.
+
+    Opening one makes the tables ready (prepared once per process, then
+    shared) and brings the cache files of cache_dir up to date: each is
+    loaded when it holds the correct table and otherwise written anew (the
+    report says which). A directory that cannot be written leaves it
+    solving all the same. cache_dir=None means default_cache_dir() (an
+    empty cache_dir raises ValueError); accelerate=True also prepares the
+    acceleration tables (extra files in the same directory), with which it
+    gives the same answers faster; threads is the most threads it uses
+    (0: one per usable processor, at most MAX_THREADS).
+
+    Use it as a context manager, or call close(): closing waits for the
+    calls under way and joins its threads, and every later call raises
+    ValueError. Its methods may be called from any thread.
+    """
+
+    __slots__ = ("_core",)
+
+    def __init__(self, cache_dir: _Optional[_Path] = None, accelerate: bool = False,
+                 threads: int = 0) -> None:
+        self._core = _Solver(cache_dir, accelerate, threads)
+
+    @property
+    def report(self) -> PreparationReport:
+        """What opening the solver found and did in its cache directory."""
+        return self._core.report
+
+    @property
+    def cache_dir(self) -> str:
+        return self._core.cache_dir
+
+    @property
+    def accelerated(self) -> bool:
+        return self._core.accelerated
+
+    @property
+    def threads(self) -> int:
+        """The most threads the solver uses, the caller's included."""
+        return self._core.threads
+
+    @property
+    def closed(self) -> bool:
+        return self._core.closed
+
+    def solve(self, facelets: str, max_length: int = DEFAULT_MAX_LENGTH,
+              time_limit: int = DEFAULT_TIME_LIMIT, separator: bool = True, threads: int = 1,
+              budget: _Optional[float] = None, *,
+              cancel: _Optional[CancelToken] = None) -> _Optional[Solution]:
+        """Solves one cube and returns its Solution, e.g. 'L2 . D '.
+
+        The text is the phase-one moves, '. ' (when separator is true) and
+        the phase-two moves, each move followed by a space. Returns None when
+        a limit is reached first (no solution of at most max_length moves, or
+        more than time_limit seconds spent) or when cancel (a CancelToken) is
+        cancelled. Raises ValueError, with the reason as its message, when
+        facelets describes no possible cube. White space around facelets is
+        dropped, as the command line drops it from a line.
+
+        max_length, time_limit: any 32-bit signed number; one below 1 finds
+        no solution, a time limit of 0 gives up once the clock's second has
+        changed and one below 0 at once.
+        threads: threads that search this one cube together (0: all the
+        solver's; at most MAX_THREADS); the text is the same for every count.
+        budget: seconds (None or 0: none, at most MAX_BUDGET) to spend looking
+        for shorter solutions after the first; the result is then exactly
+        what max_length=its length gives.
+        """
+        return self._core.solve(facelets, max_length, time_limit, separator, threads, budget,
+                                cancel)
+
+    def solve_many(self, facelets_list: _Iterable[str], threads: int = 0,
+                   max_length: int = DEFAULT_MAX_LENGTH, time_limit: int = DEFAULT_TIME_LIMIT,
+                   separator: bool = True, budget: _Optional[float] = None, *,
+                   cancel: _Optional[CancelToken] = None) -> list[_Union[Solution, Failure, None]]:
+        """Solves each cube of an iterable of facelet strings on threads threads
+        (0: all the solver's) and returns an answer for each, in input order.
+
+        Each answer is what solve() gives for that cube with the same options:
+        its Solution, or None when a limit is reached or cancel is cancelled,
+        or a Failure (its status and reason) where solve() raises ValueError
+        for a text that is no possible cube. An entry that is not str raises
+        TypeError naming its index. The GIL is released while the cubes are
+        solved; Ctrl-C cancels the cubes under way and raises
+        KeyboardInterrupt.
+        """
+        return self._core.solve_many(facelets_list, threads, max_length, time_limit, separator,
+                                     budget, cancel)
+
+    def rejection_reason(self, facelets: str) -> _Optional[str]:
+        """Why facelets describes no possible cube, in words (the message of the
+        ValueError that solve() raises), or None when it describes one."""
+        return self._core.rejection_reason(facelets)
+
+    def verify(self, facelets: str, moves: str) -> Verification:
+        """verify(facelets, moves), as the module's function."""
+        return self._core.verify(facelets, moves)
+
+    def close(self) -> None:
+        """Waits for the calls under way and joins the solver's threads; every
+        later call raises ValueError. Closing again does nothing."""
+        self._core.close()
+
+    def __enter__(self) -> "Solver":
+        self._core.check_open()
+        return self
+
+    def __exit__(self, *exception) -> bool:
+        self._core.close()
+        return False
+
+    def __repr__(self) -> str:
+        return repr(self._core)
+
+
+def version() -> str:
+    """The library's version, 'MAJOR.MINOR.PATCH'."""
+    return __version__
+
+
+def usable_processors() -> int:
+    """The processors this process may run on (what threads=0 means)."""
+    return _usable_processors()
+
+
+def default_cache_dir() -> str:
+    """The cache directory of Solver(None), prepare_tables(None) and the
+    module's functions before any prepare_tables(): $KELVARO_CACHE when set
+    and not empty, else $XDG_CACHE_HOME/kelvaro when XDG_CACHE_HOME is an
+    absolute path, else $HOME/.cache/kelvaro, else 'cache' (no HOME)."""
+    return _user_cache_dir()
+
+
+def prepare_tables(cache_dir: _Optional[_Path] = None,
+                   accelerate: bool = False) -> PreparationReport:
+    """Opens the default solver, which the module's functions use, on
+    cache_dir (None: default_cache_dir(); an empty one raises ValueError)
+    and returns its report, as Solver(cache_dir, accelerate) does. A call on
+    the directory that the default solver has, asking for no acceleration it
+    lacks, returns an empty report at once."""
+    return _prepare_tables(cache_dir, accelerate)
+
+
+def solve(facelets: str, max_length: int = DEFAULT_MAX_LENGTH,
+          time_limit: int = DEFAULT_TIME_LIMIT, separator: bool = True, threads: int = 1,
+          budget: _Optional[float] = None, *,
+          cancel: _Optional[CancelToken] = None) -> _Optional[Solution]:
+    """Solver.solve() with the default solver."""
+    return _default().solve(facelets, max_length, time_limit, separator, threads, budget, cancel)
+
+
+def solve_many(facelets_list: _Iterable[str], threads: int = 0,
+               max_length: int = DEFAULT_MAX_LENGTH, time_limit: int = DEFAULT_TIME_LIMIT,
+               separator: bool = True, budget: _Optional[float] = None, *,
+               cancel: _Optional[CancelToken] = None) -> list[_Union[Solution, Failure, None]]:
+    """Solver.solve_many() with the default solver."""
+    return _default().solve_many(facelets_list, threads, max_length, time_limit, separator,
+                                 budget, cancel)
+
+
+def rejection_reason(facelets: str) -> _Optional[str]:
+    """Why facelets describes no possible cube, in words (the message of the
+    ValueError that solve() raises), or None when it describes one. Needs no
+    tables."""
+    return _rejection_reason(facelets)
+
+
+def verify(facelets: str, moves: str) -> Verification:
+    """Makes moves on the cube facelets: whether they solve it (.solves) and
+    the facelet string they leave (.cube). Raises ValueError, as scramble()
+    does, for an unknown move or a cube that is no possible cube. Needs no
+    tables."""
+    return _verify(facelets, moves)
+
+
+def scramble(moves: str, start: str = SOLVED_CUBE) -> str:
+    """The facelet string of start (default: the solved cube) after moves.
+
+    Moves are face turns: U R F D L B, alone (a clockwise quarter turn), with
+    2 (a half turn) or with ' (anticlockwise), apart or together ("RUR'U'");
+    a lone '.' is skipped, so a solution text reads back. Raises ValueError
+    for an unknown move or a start that is no possible cube."""
+    return _scramble(moves, start)
+
+
+def invert_moves(moves: str) -> str:
+    """The inverse of a move sequence, in the same notation, separated by
+    spaces. Raises ValueError for an unknown move."""
+    return _invert_moves(moves)
+
+
+def pattern(start: str, goal: str) -> str:
+    """The facelet string whose solution turns start into goal. Raises
+    ValueError ('START: reason' or 'GOAL: reason') when either is no possible
+    cube."""
+    return _pattern(start, goal)
+
+
+def facelets_from_colors(stickers: str) -> str:
+    """A facelet string from 54 stickers in any six distinct symbols (any
+    characters): each sticker becomes the face whose centre shows its
+    symbol. Raises ValueError when that gives no facelet string."""
+    return _facelets_from_colors(stickers)
+
+
+def random_cubes(count: int, seed: int = 1) -> list[str]:
+    """count uniformly random cubes reachable by face turns, as facelet
+    strings; the same for a seed on every platform (those of
+    `kelvaro-cli random COUNT --seed SEED`)."""
+    return _random_cubes(count, seed)
+)python";
 
 }  // namespace
 
@@ -548,6 +868,7 @@ PYBIND11_MODULE(kelvaro, m) {
     m.attr("DEFAULT_MAX_LENGTH") = kelvaro::DEFAULT_MAX_LENGTH;
     m.attr("DEFAULT_TIME_LIMIT") = kelvaro::DEFAULT_TIME_LIMIT;
     m.attr("MAX_THREADS") = kelvaro::MAX_THREADS;
+    m.attr("MAX_BUDGET") = kelvaro::MAX_BUDGET;
     m.attr(DEFAULT_SOLVER) = py::none();
 
     py::class_<kelvaro::TableReport>(m, "TableReport", "How opening a solver made one table ready.")
@@ -597,183 +918,81 @@ PYBIND11_MODULE(kelvaro, m) {
             return std::string(t.token.cancelled() ? "<CancelToken cancelled>" : "<CancelToken>");
         });
 
-    py::class_<Solver> solver_class(
-        m, "Solver",
-        "A solver with its own cache directory and threads.\n\n"
-        "Opening one makes the tables ready (prepared once per process, then\n"
-        "shared) and brings the cache files of cache_dir up to date: each is\n"
-        "loaded when it holds the correct table and otherwise written anew\n"
-        "(the report says which). A directory that cannot be written leaves it\n"
-        "solving all the same. cache_dir=None means default_cache_dir() (an\n"
-        "empty cache_dir raises ValueError); accelerate=True also prepares the\n"
-        "acceleration tables (extra files in the same directory), with which it\n"
-        "gives the same answers faster; threads is the most threads it uses\n"
-        "(0: one per usable processor).\n\n"
-        "Use it as a context manager, or call close(): closing waits for the\n"
-        "calls under way and joins its threads, and every later call raises\n"
-        "ValueError. Its methods may be called from any thread.");
-    def_solve(solver_class, &Solver::solve, SOLVE_DOC);
-    def_solve_many(solver_class, &Solver::solve_many, SOLVE_MANY_DOC);
-    solver_class
-        .def(py::init([](py::handle cache_dir, bool accelerate, int64_t threads) {
-                 return std::make_unique<Solver>(cache_dir_arg(cache_dir), accelerate,
-                                                 threads_arg(threads, "threads"));
-             }),
-             py::arg("cache_dir") = py::none(), py::arg("accelerate").noconvert() = false,
-             py::arg("threads") = 0)
-        .def_property_readonly("report", &Solver::report,
-                               "What opening the solver found and did in its cache directory.")
+    // The private functions that the Python layer calls, each argument
+    // given and checked here.
+    py::class_<Solver>(m, "_Solver", "The library solver under a kelvaro.Solver.")
+        .def(py::init([](py::handle cache_dir, py::handle accelerate, py::handle threads) {
+            const bool acceleration = bool_arg(accelerate, "accelerate");
+            const unsigned count = threads_arg(threads, "threads");
+            return std::make_unique<Solver>(cache_dir_arg(cache_dir), acceleration, count);
+        }))
+        .def("solve", &Solver::solve)
+        .def("solve_many", &Solver::solve_many)
+        .def("rejection_reason", &Solver::rejection_reason)
+        .def("verify", &Solver::verify)
+        .def("close", &Solver::close)
+        .def("check_open", &Solver::check_open)
+        .def_property_readonly("report", &Solver::report)
         .def_property_readonly("cache_dir", &Solver::cache_dir)
         .def_property_readonly("accelerated", &Solver::accelerated)
-        .def_property_readonly("threads", &Solver::threads,
-                               "The most threads the solver uses, the caller's included.")
+        .def_property_readonly("threads", &Solver::threads)
         .def_property_readonly("closed", &Solver::closed)
-        .def("rejection_reason", &Solver::rejection_reason, py::arg("facelets"),
-             "Why facelets describes no possible cube, in words (the message of the\n"
-             "ValueError that solve() raises), or None when it describes one.")
-        .def("close", &Solver::close,
-             "Waits for the calls under way and joins the solver's threads; every\n"
-             "later call raises ValueError. Closing again does nothing.")
-        .def("__enter__",
-             [](py::object self) {
-                 if (self.cast<const Solver&>().closed())
-                     raise(PyExc_ValueError, "the solver is closed");
-                 return self;
-             })
-        .def("__exit__",
-             [](Solver& solver, const py::args&) {
-                 solver.close();
-                 return false;
-             })
         .def("__repr__", [](const Solver& s) {
             return "<Solver " + py::repr(py::str(s.cache_dir())).cast<std::string>() +
                    (s.accelerated() ? ", accelerated" : "") + ", " + std::to_string(s.threads()) +
                    " threads" + (s.closed() ? ", closed>" : ">");
         });
 
-    m.def(
-        "version", [] { return std::string(kelvaro::version()); },
-        "The library's version, 'MAJOR.MINOR.PATCH'.");
+    m.def("_usable_processors", &kelvaro::usable_processors);
+    m.def("_user_cache_dir", &kelvaro::user_cache_dir);
+    m.def("_default", [] {
+        bool opened = false;
+        return default_solver(std::nullopt, false, opened);
+    });
+    m.def("_prepare_tables", [](py::handle cache_dir, py::handle accelerate) {
+        const bool acceleration = bool_arg(accelerate, "accelerate");
+        const std::optional<std::string> dir = cache_dir_arg(cache_dir);
+        bool opened = false;
+        const py::object solver = default_solver(dir, acceleration, opened);
+        return opened ? solver.cast<const Solver&>().report() : kelvaro::PreparationReport{};
+    });
+    m.def("_rejection_reason", [](py::handle facelets) {
+        return kelvaro::rejection_reason(facelets_arg(facelets, "facelets"));
+    });
+    m.def("_verify", &verification_object);
+    m.def("_scramble", [](py::handle moves, py::handle start) {
+        const std::string sequence = text_arg(moves, "moves");
+        const std::string from = text_arg(start, "start");
+        return text_result(kelvaro::scramble(sequence, from));
+    });
+    m.def("_invert_moves", [](py::handle moves) {
+        return text_result(kelvaro::invert_moves(text_arg(moves, "moves")));
+    });
+    m.def("_pattern", [](py::handle start, py::handle goal) {
+        const std::string from = text_arg(start, "start");
+        const std::string to = text_arg(goal, "goal");
+        return text_result(kelvaro::pattern(from, to));
+    });
+    m.def("_facelets_from_colors", [](py::handle stickers) {
+        return text_result(kelvaro::facelets_from_colors(text_arg(stickers, "stickers")));
+    });
+    m.def("_random_cubes", [](py::handle count, py::handle seed) {
+        const auto cubes_wanted =
+            static_cast<std::size_t>(int_arg(count, "count", 0, PY_SSIZE_T_MAX));
+        if (!PyLong_Check(seed.ptr()) || PyBool_Check(seed.ptr()))
+            raise(PyExc_TypeError, "seed must be int, not " + type_name(seed));
+        const unsigned long long value = PyLong_AsUnsignedLongLong(seed.ptr());
+        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            raise(PyExc_ValueError, "seed must be from 0 to 2**64 - 1");
+        }
+        std::vector<std::string> cubes;
+        {
+            const py::gil_scoped_release release;
+            cubes = kelvaro::random_cubes(cubes_wanted, value);
+        }
+        return cubes;
+    });
 
-    m.def("usable_processors", &kelvaro::usable_processors,
-          "The processors this process may run on (what threads=0 means).");
-
-    m.def("default_cache_dir", &default_cache_dir,
-          "The cache directory of Solver(None), prepare_tables(None) and the\n"
-          "module's functions before any prepare_tables(): $KELVARO_CACHE, else\n"
-          "$XDG_CACHE_HOME/kelvaro, else ~/.cache/kelvaro.");
-
-    m.def(
-        "prepare_tables",
-        [](py::handle cache_dir, bool accelerate) {
-            const std::optional<std::string> dir = cache_dir_arg(cache_dir);
-            bool opened = false;
-            const py::object solver = default_solver(dir, accelerate, opened);
-            return opened ? solver.cast<const Solver&>().report() : kelvaro::PreparationReport{};
-        },
-        py::arg("cache_dir") = py::none(), py::arg("accelerate").noconvert() = false,
-        "Opens the default solver, which the module's functions use, on\n"
-        "cache_dir (None: default_cache_dir(); an empty one raises ValueError)\n"
-        "and returns its report, as Solver(cache_dir, accelerate) does. A call on the directory "
-        "that the\n"
-        "default solver has, asking for no acceleration it lacks, returns an\n"
-        "empty report at once.");
-
-    def_solve(
-        m,
-        [](py::handle facelets, int64_t max_length, int64_t time_limit, bool separator,
-           int64_t threads, py::handle budget, py::handle cancel) {
-            py::object holder;
-            return default_solver(holder).solve(facelets, max_length, time_limit, separator,
-                                                threads, budget, cancel);
-        },
-        "Solver.solve() with the default solver.");
-    def_solve_many(
-        m,
-        [](py::handle facelets_list, int64_t threads, int64_t max_length, int64_t time_limit,
-           bool separator, py::handle budget, py::handle cancel) {
-            py::object holder;
-            return default_solver(holder).solve_many(facelets_list, threads, max_length, time_limit,
-                                                     separator, budget, cancel);
-        },
-        "Solver.solve_many() with the default solver.");
-
-    m.def(
-        "rejection_reason",
-        [](py::handle facelets) {
-            return kelvaro::rejection_reason(facelets_arg(facelets, "facelets"));
-        },
-        py::arg("facelets"),
-        "Why facelets describes no possible cube, in words (the message of the\n"
-        "ValueError that solve() raises), or None when it describes one. Needs\n"
-        "no tables.");
-
-    m.def(
-        "scramble",
-        [](py::handle moves, py::handle start) {
-            const std::string sequence = utf8_arg(moves, "moves");
-            const std::string from = ascii_arg(start, "start");
-            return text_result(kelvaro::scramble(sequence, from));
-        },
-        py::arg("moves"), py::arg("start") = std::string(kelvaro::SOLVED_CUBE),
-        "The facelet string of `start` (default: the solved cube) after `moves`.\n\n"
-        "Moves are face turns: U R F D L B, alone (a clockwise quarter turn), with\n"
-        "2 (a half turn) or with ' (anticlockwise), apart or together ('RUR'U''); a\n"
-        "lone '.' is skipped, so a solution text reads back. Raises ValueError for\n"
-        "an unknown move or a start that is no possible cube.");
-
-    m.def(
-        "invert_moves",
-        [](py::handle moves) {
-            return text_result(kelvaro::invert_moves(utf8_arg(moves, "moves")));
-        },
-        py::arg("moves"),
-        "The inverse of a move sequence, in the same notation, separated by\n"
-        "spaces. Raises ValueError for an unknown move.");
-
-    m.def(
-        "pattern",
-        [](py::handle start, py::handle goal) {
-            const std::string from = ascii_arg(start, "start");
-            const std::string to = ascii_arg(goal, "goal");
-            return text_result(kelvaro::pattern(from, to));
-        },
-        py::arg("start"), py::arg("goal"),
-        "The facelet string whose solution turns `start` into `goal`. Raises\n"
-        "ValueError ('START: reason' or 'GOAL: reason') when either is no\n"
-        "possible cube.");
-
-    m.def(
-        "facelets_from_colors",
-        [](py::handle stickers) {
-            return text_result(kelvaro::facelets_from_colors(ascii_arg(stickers, "stickers")));
-        },
-        py::arg("stickers"),
-        "A facelet string from 54 stickers in any six distinct ASCII symbols:\n"
-        "each sticker becomes the face whose centre shows its symbol. Raises\n"
-        "ValueError when that gives no facelet string.");
-
-    m.def(
-        "random_cubes",
-        [](int64_t count, py::handle seed) {
-            if (count < 0)
-                raise(PyExc_ValueError, "count must be from 0, not " + std::to_string(count));
-            if (!PyLong_Check(seed.ptr()) || PyBool_Check(seed.ptr()))
-                raise(PyExc_TypeError, "seed must be int, not " + type_name(seed));
-            const unsigned long long value = PyLong_AsUnsignedLongLong(seed.ptr());
-            if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-                PyErr_Clear();
-                raise(PyExc_ValueError, "seed must be from 0 to 2**64 - 1");
-            }
-            std::vector<std::string> cubes;
-            {
-                const py::gil_scoped_release release;
-                cubes = kelvaro::random_cubes(static_cast<std::size_t>(count), value);
-            }
-            return cubes;
-        },
-        py::arg("count"), py::arg("seed") = 1,
-        "`count` uniformly random cubes reachable by face turns, as facelet\n"
-        "strings; the same for a seed on every platform (those of\n"
-        "`kelvaro-cli random COUNT --seed SEED`).");
+    py::exec(PYTHON_LAYER, py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr())));
 }

@@ -23,8 +23,8 @@ packages=(
   libxi6 libxext6 libxrender1
   # the Python module, its tests and the Dask example
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed
-  # the Debian package: cpack's dependency list (dpkg-shlibdeps), its manual page test
-  dpkg-dev man-db
+  # the Debian packages: cpack's dependency lists (dpkg-shlibdeps), the manual page and lintian checks
+  dpkg-dev man-db lintian
 )
 
 missing=()

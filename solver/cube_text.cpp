@@ -46,6 +46,28 @@ TextResult scramble(std::string_view moves, std::string_view from) {
     return success(to_String(toFaceCube(apply_moves(start, sequence.moves))));
 }
 
+Verification verify(std::string_view facelets, std::string_view moves) {
+    TextResult after = scramble(moves, facelets);
+    Verification verification;
+    verification.status = after.status;
+    if (!after.text) {
+        verification.error = std::move(after.error);
+        return verification;
+    }
+    verification.solves = *after.text == SOLVED_CUBE;
+    verification.cube = std::move(*after.text);
+    return verification;
+}
+
+std::optional<std::vector<std::string>> move_list(std::string_view moves) {
+    const MoveSequence sequence = parse_moves(moves);
+    if (sequence.bad_token) return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(sequence.moves.size());
+    for (const int move : sequence.moves) names.push_back(move_name(move));
+    return names;
+}
+
 TextResult invert_moves(std::string_view moves) {
     const MoveSequence sequence = parse_moves(moves);
     if (sequence.bad_token) return unknown_move(*sequence.bad_token);
@@ -67,32 +89,36 @@ TextResult pattern(std::string_view start, std::string_view goal) {
 
 TextResult facelets_from_colors(std::string_view stickers) {
     constexpr auto kStickers = static_cast<std::size_t>(N_FACELET);
-    if (stickers.size() != kStickers)
+    const std::vector<Utf8Character> symbols = utf8_characters(stickers);
+    if (symbols.size() != kStickers)
         return failure(SolveStatus::BadColors,
-                       "the sticker text has " + std::to_string(stickers.size()) +
+                       "the sticker text has " + std::to_string(symbols.size()) +
                            " characters; it needs exactly " + std::to_string(kStickers));
-    // The face of each symbol, read from the centres.
-    std::array<int, 256> faceOf{};
-    faceOf.fill(-1);
+    // The face whose centre carries each symbol.
+    std::array<std::string_view, N_FACE> centres{};
+    const auto face_of_symbol = [&](std::string_view symbol, int faces) {
+        for (int face = 0; face < faces; ++face)
+            if (centres[static_cast<std::size_t>(face)] == symbol) return face;
+        return -1;
+    };
     for (int face = 0; face < N_FACE; ++face) {
-        const std::size_t centre =
-            static_cast<std::size_t>(face * N_FACELET_PER_FACE + CENTRE_OFFSET);
-        const auto symbol = static_cast<unsigned char>(stickers[centre]);
-        if (const int other = faceOf[symbol]; other >= 0)
+        const Utf8Character& centre =
+            symbols[static_cast<std::size_t>(face * N_FACELET_PER_FACE + CENTRE_OFFSET)];
+        if (const int other = face_of_symbol(centre.bytes, face); other >= 0)
             return failure(SolveStatus::BadColors,
                            "the centres must carry six distinct symbols; those of faces " +
                                std::string(1, FACE_LETTERS[static_cast<std::size_t>(other)]) +
                                " and " +
                                std::string(1, FACE_LETTERS[static_cast<std::size_t>(face)]) +
-                               " both carry " + quoted_char(stickers[centre]));
-        faceOf[symbol] = face;
+                               " both carry " + quoted_character(centre));
+        centres[static_cast<std::size_t>(face)] = centre.bytes;
     }
     std::string facelets(kStickers, ' ');
     for (std::size_t i = 0; i < kStickers; ++i) {
-        const int face = faceOf[static_cast<unsigned char>(stickers[i])];
+        const int face = face_of_symbol(symbols[i].bytes, N_FACE);
         if (face < 0)
             return failure(SolveStatus::BadColors, "sticker " + sticker_name(static_cast<int>(i)) +
-                                                       " carries " + quoted_char(stickers[i]) +
+                                                       " carries " + quoted_character(symbols[i]) +
                                                        ", which no centre carries");
         facelets[i] = FACE_LETTERS[static_cast<std::size_t>(face)];
     }

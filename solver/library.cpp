@@ -12,6 +12,7 @@
 
 #include "kelvaro/kelvaro.h"
 #include "solver/immortal.h"
+#include "solver/messages.h"
 
 namespace kelvaro {
 
@@ -21,8 +22,19 @@ std::string_view version() {
 
 void standard_error_sink(const Message& message) {
     if (message.kind == MessageKind::Progress) return;
-    std::fwrite(message.text.data(), 1, message.text.size(), stderr);
+    const std::string_view said = message.detail.empty() ? message.text : message.detail;
+    std::fwrite(said.data(), 1, said.size(), stderr);
     std::fflush(stderr);
+}
+
+MessageSink once_per_detail(MessageSink sink) {
+    // The sink is called from one thread at a time; the set is the filter's
+    // own, shared by its copies.
+    auto said = std::make_shared<std::set<std::string, std::less<>>>();
+    return [sink = std::move(sink), said](const Message& message) {
+        if (!message.detail.empty() && !said->emplace(message.detail).second) return;
+        sink(message);
+    };
 }
 
 void quiet_sink(const Message&) {}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kelvaro/kelvaro.h"
+#include "messages.h"
 
 // The handle of the C interface: a solver, nothing else.
 struct kelvaro_solver {
@@ -26,8 +27,18 @@ using kelvaro::SolveStatus;
 static_assert(KELVARO_MAX_THREADS == kelvaro::MAX_THREADS);
 static_assert(KELVARO_TEXT_SIZE > kelvaro::FACELET_COUNT);
 static_assert(KELVARO_REASON_SIZE >= KELVARO_TEXT_SIZE);
+static_assert(KELVARO_MAX_BUDGET == kelvaro::MAX_BUDGET);
+static_assert(KELVARO_DEFAULT_MAX_LENGTH == kelvaro::DEFAULT_MAX_LENGTH);
+static_assert(KELVARO_DEFAULT_TIME_LIMIT == kelvaro::DEFAULT_TIME_LIMIT);
+// The defaults of a kelvaro_solve_options are those of SolveOptions.
+constexpr kelvaro_solve_options kDefaultOptions = KELVARO_SOLVE_OPTIONS_INIT;
+static_assert(kDefaultOptions.size == sizeof(kelvaro_solve_options) &&
+              kDefaultOptions.max_length == kelvaro::DEFAULT_MAX_LENGTH &&
+              kDefaultOptions.time_limit == kelvaro::DEFAULT_TIME_LIMIT &&
+              kDefaultOptions.separator == 1 && kDefaultOptions.threads == 1 &&
+              kDefaultOptions.budget == 0);
 
-constexpr std::array<const char*, KELVARO_BAD_ARGUMENT + 1> kMessages{
+constexpr std::array<const char*, KELVARO_NOT_SOLVED + 1> kMessages{
     "success",
     "the facelet string has fewer than 54 characters",
     "the facelet string has more than 54 characters",
@@ -50,6 +61,7 @@ constexpr std::array<const char*, KELVARO_BAD_ARGUMENT + 1> kMessages{
     "the solve was cancelled",
     "the stickers are not six symbols nine times each with distinct centres",
     "a number is outside its range",
+    "the moves leave a cube that is not solved",
 };
 
 int status_of(SolveStatus status) {
@@ -88,6 +100,8 @@ int status_of(SolveStatus status) {
             return KELVARO_UNKNOWN_MOVE;
         case SolveStatus::BadColors:
             return KELVARO_BAD_COLORS;
+        case SolveStatus::BadOption:
+            return KELVARO_BAD_ARGUMENT;
     }
     return KELVARO_INTERNAL_ERROR;
 }
@@ -139,6 +153,16 @@ kelvaro::SolveOptions solve_options(int max_length, int time_limit, int separato
     return options;
 }
 
+// The options of a kelvaro_solve_options, whose fields beyond this
+// version's are not read.
+kelvaro::SolveOptions solve_options(const kelvaro_solve_options& given) {
+    kelvaro::SolveOptions options =
+        solve_options(given.max_length, given.time_limit, given.separator);
+    options.threads = given.threads;
+    options.budget = given.budget;
+    return options;
+}
+
 // A caller's buffer.
 struct Buffer {
     char* data;
@@ -146,59 +170,95 @@ struct Buffer {
 };
 
 // Where the answer of a solve goes: the solution text and, when asked for,
-// the reason in words.
+// the reason in words and the solution's numbers.
 struct Answer {
     Buffer text;
     std::optional<Buffer> reason;
+    std::optional<kelvaro_solution*> numbers = std::nullopt;
 
     [[nodiscard]] bool complete() const {
-        return text.data != nullptr && (!reason || reason->data != nullptr);
+        return text.data != nullptr && (!reason || reason->data != nullptr) &&
+               (!numbers || *numbers != nullptr);
     }
 
-    // A failure of the call itself (`status`): an empty text, and the
-    // status's sentence as the reason.
+    // The struct of the numbers, when one is given that holds them all.
+    [[nodiscard]] kelvaro_solution* writable_numbers() const {
+        if (!numbers || *numbers == nullptr || (*numbers)->size < sizeof(kelvaro_solution))
+            return nullptr;
+        return *numbers;
+    }
+
+    // A failure of the call itself (`status`): an empty text, the status's
+    // sentence as the reason, and no numbers.
     [[nodiscard]] int fail(int status) const {
         clear(text.data, text.size);
+        put_numbers(0, 0);
         if (reason && reason->data != nullptr &&
             !put(kelvaro_status_message(status), reason->data, reason->size))
             return KELVARO_BUFFER_TOO_SMALL;
         return status;
     }
 
-    // The text of `outcome` (empty when unsolved) and its reason (empty
-    // when solved); both empty when either does not fit.
+    // The text of `outcome` (empty when unsolved), its reason (empty when
+    // solved) and its numbers; both texts empty when either does not fit.
     [[nodiscard]] int give(const SolveOutcome& outcome) const {
         const int status = store(outcome, text.data, text.size);
         if (status == KELVARO_BUFFER_TOO_SMALL) return fail(status);
-        if (!reason) return status;
-        const std::string_view words =
-            status == KELVARO_OK ? std::string_view() : std::string_view(outcome.reason);
-        if (!put(words, reason->data, reason->size)) {
-            clear(text.data, text.size);
-            return KELVARO_BUFFER_TOO_SMALL;
+        if (status == KELVARO_OK)
+            put_numbers(outcome.length, outcome.phase1_length);
+        else
+            put_numbers(0, 0);
+        return put_reason(
+            status == KELVARO_OK ? std::string_view() : std::string_view(outcome.reason), status);
+    }
+
+    // `words` as the reason (when one is asked for) and `status`; when they
+    // do not fit, every text empty and no numbers.
+    [[nodiscard]] int put_reason(std::string_view words, int status) const {
+        if (!reason || put(words, reason->data, reason->size)) return status;
+        clear(text.data, text.size);
+        put_numbers(0, 0);
+        return KELVARO_BUFFER_TOO_SMALL;
+    }
+
+  private:
+    void put_numbers(int length, int phase1_length) const {
+        if (kelvaro_solution* solution = writable_numbers()) {
+            solution->length = length;
+            solution->phase1_length = phase1_length;
         }
-        return status;
     }
 };
 
 // Solves `facelets` with `solve` (a solver's or the default one) into
 // `answer`, unless a pointer is missing.
 template <typename Solve>
-int solve_into(const Solve& solve, const char* facelets, int max_length, int time_limit,
-               int separator, const Answer& answer) {
+int solve_into(const Solve& solve, const char* facelets, const kelvaro::SolveOptions& options,
+               const Answer& answer) {
     if (facelets == nullptr || !answer.complete()) return answer.fail(KELVARO_NULL_POINTER);
     try {
-        return answer.give(
-            solve(std::string_view(facelets), solve_options(max_length, time_limit, separator)));
+        return answer.give(solve(std::string_view(facelets), options));
     } catch (...) {
         return answer.fail(KELVARO_INTERNAL_ERROR);
     }
 }
 
+// solve_into() with the options of a kelvaro_solve_options and the numbers
+// of the solution, both structs of at least this version's size.
+template <typename Solve>
+int solve_ex_into(const Solve& solve, const char* facelets, const kelvaro_solve_options* options,
+                  const Answer& answer) {
+    if (options == nullptr || facelets == nullptr || !answer.complete())
+        return answer.fail(KELVARO_NULL_POINTER);
+    if (options->size < sizeof(kelvaro_solve_options) || answer.writable_numbers() == nullptr)
+        return answer.fail(KELVARO_BAD_ARGUMENT);
+    return solve_into(solve, facelets, solve_options(*options), answer);
+}
+
 // The C sink as the library's; a null sink drops everything.
 kelvaro::MessageSink message_sink(kelvaro_message_sink sink, void* user) {
     if (sink == nullptr) return kelvaro::quiet_sink;
-    return [sink, user](const kelvaro::Message& message) {
+    return kelvaro::once_per_detail([sink, user](const kelvaro::Message& message) {
         int kind = 0;
         switch (message.kind) {
             case kelvaro::MessageKind::Notice:
@@ -211,16 +271,21 @@ kelvaro::MessageSink message_sink(kelvaro_message_sink sink, void* user) {
                 kind = 2;
                 break;
         }
-        const std::string text(message.text);
+        // The words with the path and the system's reason, when there are such.
+        const std::string text(message.detail.empty() ? message.text : message.detail);
         sink(kind, text.c_str(), user);
-    };
+    });
+}
+
+// The directory a caller names, or the user's cache directory for NULL.
+std::string cache_directory(const char* cache_dir) {
+    return cache_dir != nullptr ? std::string(cache_dir) : kelvaro::user_cache_dir_with_parents();
 }
 
 int prepare_from(const char* cache_dir, kelvaro::MessageSink sink) {
-    if (cache_dir == nullptr) return KELVARO_NULL_POINTER;
     try {
         kelvaro::PrepareOptions options;
-        options.cache_dir = cache_dir;
+        options.cache_dir = cache_directory(cache_dir);
         options.sink = std::move(sink);
         return kelvaro::prepare(options).all_saved() ? KELVARO_OK : KELVARO_TABLES_NOT_SAVED;
     } catch (...) {
@@ -228,15 +293,42 @@ int prepare_from(const char* cache_dir, kelvaro::MessageSink sink) {
     }
 }
 
+// The solves of `solver`.
+auto solve_with(const kelvaro_solver* solver) {
+    return [solver](std::string_view cube, const kelvaro::SolveOptions& options) {
+        return solver->solver.solve(cube, options);
+    };
+}
+
 // A solve with `solver`, which must be given.
 int solver_solve(const kelvaro_solver* solver, const char* facelets, int max_length, int time_limit,
                  int separator, const Answer& answer) {
     if (solver == nullptr) return answer.fail(KELVARO_NULL_POINTER);
-    return solve_into(
-        [solver](std::string_view cube, const kelvaro::SolveOptions& options) {
-            return solver->solver.solve(cube, options);
-        },
-        facelets, max_length, time_limit, separator, answer);
+    return solve_into(solve_with(solver), facelets,
+                      solve_options(max_length, time_limit, separator), answer);
+}
+
+// Verifies `moves` on `facelets` into `answer`: the cube they leave, and
+// the reason when it is not the solved one.
+int verify_into(const char* facelets, const char* moves, const Answer& answer) {
+    if (facelets == nullptr || moves == nullptr || !answer.complete())
+        return answer.fail(KELVARO_NULL_POINTER);
+    try {
+        const kelvaro::Verification verification = kelvaro::verify(facelets, moves);
+        if (!verification.ok()) {
+            SolveOutcome failure;
+            failure.status = verification.status;
+            failure.reason = verification.error;
+            return answer.give(failure);
+        }
+        if (!put(verification.cube, answer.text.data, answer.text.size))
+            return answer.fail(KELVARO_BUFFER_TOO_SMALL);
+        const int status = verification.solves ? KELVARO_OK : KELVARO_NOT_SOLVED;
+        return answer.put_reason(
+            verification.solves ? std::string_view() : kelvaro_status_message(status), status);
+    } catch (...) {
+        return answer.fail(KELVARO_INTERNAL_ERROR);
+    }
 }
 
 // A solve with the default solver.
@@ -257,11 +349,10 @@ int kelvaro_solver_open(const char* cache_dir, int accelerate, unsigned threads,
                         kelvaro_message_sink sink, void* user, kelvaro_solver** solver) {
     if (solver == nullptr) return KELVARO_NULL_POINTER;
     *solver = nullptr;
-    if (cache_dir == nullptr) return KELVARO_NULL_POINTER;
     if (threads > KELVARO_MAX_THREADS) return KELVARO_BAD_ARGUMENT;
     try {
         kelvaro::SolverOptions options;
-        options.cache_dir = cache_dir;
+        options.cache_dir = cache_directory(cache_dir);
         options.accelerate = accelerate != 0;
         options.sink = message_sink(sink, user);
         options.threads = threads;
@@ -287,6 +378,14 @@ int kelvaro_solver_solve_reason(const kelvaro_solver* solver, const char* facele
                         {{out, out_size}, Buffer{reason, reason_size}});
 }
 
+int kelvaro_solver_solve_ex(const kelvaro_solver* solver, const char* facelets,
+                            const kelvaro_solve_options* options, char* out, size_t out_size,
+                            char* reason, size_t reason_size, kelvaro_solution* solution) {
+    const Answer answer{{out, out_size}, Buffer{reason, reason_size}, solution};
+    if (solver == nullptr) return answer.fail(KELVARO_NULL_POINTER);
+    return solve_ex_into(solve_with(solver), facelets, options, answer);
+}
+
 int kelvaro_solver_solve_many(const kelvaro_solver* solver, const char* const* facelets,
                               size_t count, int max_length, int time_limit, int separator,
                               unsigned threads, char* out, size_t text_size, int* statuses) {
@@ -300,6 +399,7 @@ int kelvaro_solver_solve_many(const kelvaro_solver* solver, const char* const* f
     if (count == 0) return KELVARO_OK;
     if (facelets == nullptr || out == nullptr || statuses == nullptr)
         return fail(KELVARO_NULL_POINTER);
+    if (threads > KELVARO_MAX_THREADS) return fail(KELVARO_BAD_ARGUMENT);
     try {
         // The cubes that are given, and where each one's answer goes.
         std::vector<std::string> cubes;
@@ -334,7 +434,7 @@ void kelvaro_solver_close(kelvaro_solver* solver) {
 }
 
 int kelvaro_prepare(const char* cache_dir) {
-    return prepare_from(cache_dir, kelvaro::standard_error_sink);
+    return prepare_from(cache_dir, kelvaro::MessageSink{});
 }
 
 int kelvaro_prepare_with_sink(const char* cache_dir, kelvaro_message_sink sink, void* user) {
@@ -343,14 +443,21 @@ int kelvaro_prepare_with_sink(const char* cache_dir, kelvaro_message_sink sink, 
 
 int kelvaro_solve(const char* facelets, int max_length, int time_limit, int separator, char* out,
                   size_t out_size) {
-    return solve_into(default_solve, facelets, max_length, time_limit, separator,
+    return solve_into(default_solve, facelets, solve_options(max_length, time_limit, separator),
                       {{out, out_size}, std::nullopt});
 }
 
 int kelvaro_solve_reason(const char* facelets, int max_length, int time_limit, int separator,
                          char* out, size_t out_size, char* reason, size_t reason_size) {
-    return solve_into(default_solve, facelets, max_length, time_limit, separator,
+    return solve_into(default_solve, facelets, solve_options(max_length, time_limit, separator),
                       {{out, out_size}, Buffer{reason, reason_size}});
+}
+
+int kelvaro_solve_ex(const char* facelets, const kelvaro_solve_options* options, char* out,
+                     size_t out_size, char* reason, size_t reason_size,
+                     kelvaro_solution* solution) {
+    return solve_ex_into(default_solve, facelets, options,
+                         {{out, out_size}, Buffer{reason, reason_size}, solution});
 }
 
 int kelvaro_scramble(const char* moves, char* out, size_t out_size) {
@@ -365,6 +472,15 @@ int kelvaro_scramble(const char* moves, char* out, size_t out_size) {
         clear(out, out_size);
         return KELVARO_INTERNAL_ERROR;
     }
+}
+
+int kelvaro_verify(const char* facelets, const char* moves, char* out, size_t out_size) {
+    return verify_into(facelets, moves, {{out, out_size}, std::nullopt});
+}
+
+int kelvaro_verify_reason(const char* facelets, const char* moves, char* out, size_t out_size,
+                          char* reason, size_t reason_size) {
+    return verify_into(facelets, moves, {{out, out_size}, Buffer{reason, reason_size}});
 }
 
 const char* kelvaro_status_message(int status) {

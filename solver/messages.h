@@ -34,4 +34,9 @@ inline void send_progress(const MessageSink& sink, std::string_view text, double
     sink(Message{MessageKind::Progress, text, fraction, table});
 }
 
+// `sink` less the messages whose detail it has been given already: a
+// directory that cannot be made fails the save of every table alike, and
+// says so once. Messages without a detail all pass.
+[[nodiscard]] MessageSink once_per_detail(MessageSink sink);
+
 }  // namespace kelvaro

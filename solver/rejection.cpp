@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "cube_check.h"
 #include "cubiecube.h"
@@ -19,6 +20,17 @@ namespace {
 int face_of(char c) {
     const auto pos = FACE_LETTERS.find(c);
     return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+std::string too_short_reason(std::size_t length) {
+    return "the facelet string has " + std::to_string(length) + " characters; it needs " +
+           std::to_string(N_FACELET);
+}
+
+// `shown` is the character as quoted_char() or quoted_character() show it.
+std::string bad_character_reason(const std::string& shown, int position) {
+    return "character " + shown + " at position " + std::to_string(position + 1) + " (facelet " +
+           sticker_name(position) + ") is not a face letter (U, R, F, D, L or B)";
 }
 
 constexpr std::array<std::string_view, N_CORNER> CORNER_NAMES{"URF", "UFL", "ULB", "UBR",
@@ -145,8 +157,21 @@ std::string too_long_reason(std::size_t length) {
 }
 
 std::optional<Rejection> find_rejection(std::string_view cubeString) {
-    if (cubeString.size() > static_cast<std::size_t>(N_FACELET))
-        return Rejection{SolveStatus::TooLong, too_long_reason(cubeString.size())};
+    constexpr auto kStickers = static_cast<std::size_t>(N_FACELET);
+    if (cubeString.size() != kStickers || !is_ascii(cubeString)) {
+        // Lengths and positions count characters, not bytes.
+        const std::vector<Utf8Character> characters = utf8_characters(cubeString);
+        if (characters.size() > kStickers)
+            return Rejection{SolveStatus::TooLong, too_long_reason(characters.size())};
+        if (characters.size() < kStickers)
+            return Rejection{SolveStatus::TooShort, too_short_reason(characters.size())};
+        for (std::size_t i = 0; i < kStickers; ++i) {
+            const Utf8Character& c = characters[i];
+            if (c.bytes.size() == 1 && face_of(c.bytes.front()) >= 0) continue;
+            return Rejection{SolveStatus::BadCharacter,
+                             bad_character_reason(quoted_character(c), static_cast<int>(i))};
+        }
+    }
     const CubeCheck check = check_cube_string(cubeString);
     if (!check.rejection) return std::nullopt;
     return Rejection{*check.rejection, rejection_text(check, cubeString)};
@@ -169,15 +194,11 @@ namespace {
 std::string rejection_text(const CubeCheck& check, std::string_view cubeString) {
     switch (*check.rejection) {
         case SolveStatus::TooShort:
-            return "the facelet string has " + std::to_string(cubeString.size()) +
-                   " characters; it needs " + std::to_string(N_FACELET);
+            return too_short_reason(cubeString.size());
         case SolveStatus::BadCharacter:
             for (int i = 0; i < N_FACELET; ++i) {
                 const char c = cubeString[static_cast<std::size_t>(i)];
-                if (face_of(c) < 0)
-                    return "character " + quoted_char(c) + " at position " + std::to_string(i + 1) +
-                           " (facelet " + sticker_name(i) +
-                           ") is not a face letter (U, R, F, D, L or B)";
+                if (face_of(c) < 0) return bad_character_reason(quoted_char(c), i);
             }
             break;
         case SolveStatus::BadCount: {
@@ -233,7 +254,7 @@ std::string describe_failure(const SolveOutcome& outcome, std::string_view cubeS
         case SolveStatus::Cancelled:
             return std::string(CANCELLED_REASON);
         case SolveStatus::TooLong:
-            return too_long_reason(cubeString.size());
+            return too_long_reason(character_count(cubeString));
         default:
             return prefix_rejection_reason(cubeString).value_or("the cube is rejected");
     }

@@ -21,10 +21,12 @@
 #include "accel/accel_tables.h"
 #include "cube_defs.h"
 #include "kelvaro/kelvaro.h"
+#include "messages.h"
 #include "rejection.h"
 #include "search_internal.h"
 #include "split/split_search.h"
 #include "table_preparation.h"
+#include "text_format.h"
 
 namespace kelvaro {
 
@@ -231,16 +233,46 @@ struct Solver::State {
         return {&workers->pool(), count};
     }
 
-    // One cube, alone or with `helpers`, watching `cancel`.
+    // One cube, alone or with `helpers`, watching `cancel`; its outcome
+    // (and each one the callback is given) with its list of moves.
     [[nodiscard]] SolveOutcome solve(std::string_view facelets, const SolveOptions& options,
                                      Helpers helpers, const std::atomic<bool>* cancel,
                                      const SolutionCallback& onImprovement) const {
-        if (facelets.size() > FACELET_COUNT) {
-            SolveOutcome outcome;
-            outcome.status = SolveStatus::TooLong;
-            outcome.reason = too_long_reason(facelets.size());
-            return outcome;
+        if (std::optional<std::string> invalid = invalid_options(options))
+            return failed(SolveStatus::BadOption, std::move(*invalid));
+        // The search reads 54 single-byte letters; any other text is
+        // rejected here, its length and characters counted as characters.
+        if (facelets.size() != FACELET_COUNT || !is_ascii(facelets)) {
+            if (std::optional<Rejection> rejection = find_rejection(facelets))
+                return failed(rejection->status, std::move(rejection->reason));
         }
+        SolutionCallback listed;
+        if (onImprovement)
+            listed = [&onImprovement](const SolveOutcome& found, double seconds) {
+                SolveOutcome withMoves = found;
+                list_moves(withMoves);
+                onImprovement(withMoves, seconds);
+            };
+        SolveOutcome outcome = search(facelets, options, helpers, cancel, listed);
+        list_moves(outcome);
+        return outcome;
+    }
+
+    [[nodiscard]] static SolveOutcome failed(SolveStatus status, std::string reason) {
+        SolveOutcome outcome;
+        outcome.status = status;
+        outcome.reason = std::move(reason);
+        return outcome;
+    }
+
+    static void list_moves(SolveOutcome& outcome) {
+        if (outcome.solved())
+            outcome.moves = move_list(outcome.text).value_or(std::vector<std::string>{});
+    }
+
+    [[nodiscard]] SolveOutcome search(std::string_view facelets, const SolveOptions& options,
+                                      Helpers helpers, const std::atomic<bool>* cancel,
+                                      const SolutionCallback& onImprovement) const {
         const int32_t markPhases = options.separator ? 1 : 0;
         // A budget or a callback takes the split search, which can end a
         // search under way.
@@ -594,7 +626,7 @@ Solver::Solver(SolverOptions options) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.cacheDir = std::move(options.cache_dir);
     const MessageSink sink =
-        options.sink ? std::move(options.sink) : MessageSink(standard_error_sink);
+        options.sink ? std::move(options.sink) : once_per_detail(standard_error_sink);
     if (options.accelerate) {
         s.report = open_acceleration(s.cacheDir, sink);
         s.accel = acceleration();

@@ -24,6 +24,15 @@ std::string quoted_char(char c) {
     return buffer.data();
 }
 
+std::string quoted_character(const Utf8Character& character) {
+    if (!character.code_point || *character.code_point < 0x80)
+        return quoted_char(character.bytes.front());
+    std::array<char, 16> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "U+%04X",
+                  static_cast<unsigned>(*character.code_point));
+    return buffer.data();
+}
+
 std::string quoted_text(std::string_view text) {
     static constexpr std::string_view HEX = "0123456789ABCDEF";
     std::string shown = "\"";

@@ -1,6 +1,7 @@
 # The window program driven in a virtual X server: real clicks and drags,
 # screenshots checked pixel by pixel, the first solve's cache and messages,
-# and the exit on a close request and on Escape.
+# and the exit on a close request and on Escape; the program's life as a
+# process.
 find_package(X11)
 find_package(Python3 COMPONENTS Interpreter)
 if(TARGET kelvaro AND X11_FOUND AND Python3_Interpreter_FOUND)
@@ -14,4 +15,11 @@ if(TARGET kelvaro AND X11_FOUND AND Python3_Interpreter_FOUND)
             --close-helper $<TARGET_FILE:kelvaro_e2e_close_window>
             --text-helper $<TARGET_FILE:kelvaro_e2e_draw_texts>)
   set_tests_properties(window_e2e PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 300)
+  # The program's exit without a display and when the display goes away,
+  # and its start from the desktop launcher.
+  add_test(NAME window_process
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window_process.py
+            --app $<TARGET_FILE:kelvaro>
+            --launcher ${PROJECT_SOURCE_DIR}/packaging/kelvaro-launcher)
+  set_tests_properties(window_process PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 300)
 endif()

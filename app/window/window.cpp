@@ -1,6 +1,8 @@
 // Window life cycle and input of the SDL window layer.
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -152,6 +154,41 @@ const char* headless_fallback_driver() {
     return driver;
 }
 
+// SDL's Wayland driver, tried when no X display can be reached, connects
+// through libwayland-client, which prints its own "error: XDG_RUNTIME_DIR is
+// invalid..." when there is no Wayland display either. The layer reports a
+// failure to open the window in its own words, so libwayland's log stays
+// quiet while SDL looks for a display and goes to standard error after that.
+class QuietWaylandProbe {
+  public:
+    QuietWaylandProbe() : library_(::dlopen("libwayland-client.so.0", RTLD_LAZY)) {
+        if (library_ == nullptr) return;
+        using LogHandler = void (*)(const char*, va_list);
+        using SetLogHandler = void (*)(LogHandler);
+        const auto set_handler =
+            reinterpret_cast<SetLogHandler>(::dlsym(library_, "wl_log_set_handler_client"));
+        if (set_handler != nullptr) {
+            quiet_ = true;
+            set_handler(log);
+        }
+    }
+    ~QuietWaylandProbe() {
+        quiet_ = false;
+        // libwayland stays loaded, with the handler, while SDL uses it.
+        if (library_ != nullptr) ::dlclose(library_);
+    }
+    QuietWaylandProbe(const QuietWaylandProbe&) = delete;
+    QuietWaylandProbe& operator=(const QuietWaylandProbe&) = delete;
+
+  private:
+    static void log(const char* format, va_list args) {
+        if (!quiet_) std::vfprintf(stderr, format, args);
+    }
+
+    static inline bool quiet_ = false;
+    void* library_;
+};
+
 }  // namespace
 
 extern "C" {
@@ -166,9 +203,12 @@ void InitWindow(int width, int height, const char* title) {
     // Leave Ctrl-C in the console to end the process at once, also while a
     // long computation holds up the frame loop.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Cannot start SDL video: %s\n", SDL_GetError());
-        return;
+    {
+        const QuietWaylandProbe quiet;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "Cannot start SDL video: %s\n", SDL_GetError());
+            return;
+        }
     }
     s.sdl_initialised = true;
     if (const char* driver = headless_fallback_driver()) {

@@ -58,6 +58,29 @@ inline constexpr std::string_view NO_SOLUTION = "No solution!";
 // The most threads a solver, a solve or a batch may use.
 inline constexpr unsigned MAX_THREADS = 1024;
 
+// The ranges of the solve parameters, the same in every face of the library
+// (this header, the C interface, Python and the command line):
+// - max_length and time_limit: any signed 32-bit number. A max_length
+//   below 1 finds no solution, not even for the solved cube; a time limit
+//   of 0 gives up at the first check after the clock's second has changed,
+//   and one below 0 at the first check.
+// - threads: 0 to MAX_THREADS, where 0 means one per usable processor.
+// - budget: seconds from 0 to MAX_BUDGET, where 0 means no budget.
+inline constexpr double MAX_BUDGET = 1e6;
+
+// The cache directory of the user's programs: $KELVARO_CACHE when it is set
+// and not empty, else $XDG_CACHE_HOME/kelvaro when XDG_CACHE_HOME is an
+// absolute path, else $HOME/.cache/kelvaro, else DEFAULT_CACHE_DIR (no
+// HOME). The command line, the C interface's null directory, Python and the
+// desktop launcher keep their tables there; SolverOptions and the window
+// keep DEFAULT_CACHE_DIR, under the working directory.
+[[nodiscard]] KELVARO_API std::string user_cache_dir();
+
+// user_cache_dir() once the directories above it that are missing have been
+// made (~/.cache on a fresh account; a solver makes the last level itself).
+// What cannot be made is reported when a solver cannot make the directory.
+[[nodiscard]] KELVARO_API std::string user_cache_dir_with_parents();
+
 // The processors this process may run on (fewer than the machine has under
 // an affinity mask or in a container); at least 1. A thread count of 0
 // anywhere in this interface means this many.
@@ -104,7 +127,10 @@ struct Message {
 using MessageSink = std::function<void(const Message&)>;
 
 // The default sink: notices and warnings to standard error, each written and
-// flushed as it comes; progress messages are dropped.
+// flushed as it comes, in the words with their path and reason (the detail)
+// when the message has them; progress messages are dropped. A solver opened
+// without a sink writes through it and says each detail once: a directory
+// that cannot be made fails every table's save alike.
 KELVARO_API void standard_error_sink(const Message& message);
 
 // A sink that drops everything.
@@ -156,6 +182,7 @@ enum class SolveStatus : uint8_t {
     Cancelled,      // the solve's cancel token was cancelled
     UnknownMove,    // a move sequence holds something that is no move
     BadColors,      // stickers that are not six symbols nine times each, with distinct centres
+    BadOption,      // a solve or batch option outside its range
 };
 
 // Whether `status` says that a text is no possible cube.
@@ -191,10 +218,11 @@ struct SearchStats {
 
 struct SolveOutcome {
     SolveStatus status = SolveStatus::Solved;
-    std::string text;           // the solution text, empty unless solved
-    std::string reason;         // why there is none, in words; empty when solved
-    int32_t length = 0;         // total moves of the solution
-    int32_t phase1_length = 0;  // phase-one moves of the solution
+    std::string text;                // the solution text, empty unless solved
+    std::vector<std::string> moves;  // the moves of the text, one a move ("R2"), no separator
+    std::string reason;              // why there is none, in words; empty when solved
+    int32_t length = 0;              // total moves of the solution
+    int32_t phase1_length = 0;       // phase-one moves of the solution
     SearchStats stats;
     uint64_t nanoseconds = 0;  // time the solve took
 
@@ -215,8 +243,8 @@ struct SolveOptions {
     // found or the budget is spent, which ends the search under way at once;
     // the result is the shortest text found, exactly what max_length = its
     // length gives (its stats and time cover all the searches). A budget
-    // that is not a positive number (NaN included) means none; an infinite
-    // one ends only when no shorter solution exists.
+    // outside 0..MAX_BUDGET (a negative, NaN or infinite one included) makes
+    // the solve fail with status BadOption.
     double budget = 0;
     // Called for the first solution and for each shorter one that a budget
     // finds, with the seconds since the start of the solve, on the thread
@@ -228,6 +256,12 @@ struct SolveOptions {
     // solved with the shortest solution found so far.
     std::optional<CancelToken> cancel;
 };
+
+// Why `options` lie outside the parameters' ranges (above), in words that
+// name the field, e.g. "budget must be from 0 to 1000000 seconds, not -1",
+// or nothing when they lie within. A solve with such options fails with
+// status BadOption and these words as its reason.
+[[nodiscard]] KELVARO_API std::optional<std::string> invalid_options(const SolveOptions& options);
 
 // How a batch of cubes is shared out.
 struct BatchOptions {
@@ -380,6 +414,24 @@ inline constexpr std::size_t MAX_QUOTED_TEXT = 40;
 // MAX_QUOTED_TEXT characters and then marked by "...".
 [[nodiscard]] KELVARO_API std::string quoted_text(std::string_view text);
 
+// ---- Characters ----
+
+// Texts are read as UTF-8 wherever the library counts or names characters
+// (a facelet string's length, its first wrong character): a byte that
+// starts no well-formed sequence is one character alone. A wrong character
+// is named by its position among the characters and by its code point
+// ("U+00E9"), or as "0xFF" for such a byte.
+struct Utf8Character {
+    std::string_view bytes;              // the character's bytes, within the text read
+    std::optional<char32_t> code_point;  // nothing for a byte that starts no sequence
+};
+
+// The characters of `text`, in order.
+[[nodiscard]] KELVARO_API std::vector<Utf8Character> utf8_characters(std::string_view text);
+
+// How many characters `text` has.
+[[nodiscard]] KELVARO_API std::size_t character_count(std::string_view text);
+
 // A text, or why there is none.
 struct TextResult {
     std::optional<std::string> text;
@@ -402,6 +454,24 @@ struct TextResult {
 
 // The inverse sequence of `moves`, in the same notation, separated by spaces.
 [[nodiscard]] KELVARO_API TextResult invert_moves(std::string_view moves);
+
+// Whether `moves` solve the cube `facelets`, and the cube they leave.
+struct Verification {
+    SolveStatus status = SolveStatus::Solved;  // Solved when the moves could be made
+    bool solves = false;                       // the moves leave the solved cube
+    std::string cube;                          // the facelet string the moves leave
+    std::string error;  // why the moves could not be made; empty when they could
+    [[nodiscard]] bool ok() const { return status == SolveStatus::Solved; }
+};
+
+// Makes `moves` on the cube `facelets` (error and status as scramble()
+// gives them, for an unknown move or a cube that is no possible cube).
+[[nodiscard]] KELVARO_API Verification verify(std::string_view facelets, std::string_view moves);
+
+// The moves of a move sequence or a solution text, one a move in the
+// notation solutions use ("R", "R2", "R'"), the phase separator left out;
+// nothing when it holds something that is no move.
+[[nodiscard]] KELVARO_API std::optional<std::vector<std::string>> move_list(std::string_view moves);
 
 // The facelet string whose solution turns `start` into `goal`; both must be
 // possible cubes (error "START: REASON" or "GOAL: REASON", with the status

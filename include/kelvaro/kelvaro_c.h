@@ -17,10 +17,12 @@
  * Texts are written into caller-provided buffers of a given size, always
  * NUL-terminated: a buffer that is too small gets the status
  * KELVARO_BUFFER_TOO_SMALL and an empty text, and nothing is ever written
- * beyond its size. A null pointer gives KELVARO_NULL_POINTER. Every call
+ * beyond its size. A null pointer gives KELVARO_NULL_POINTER (but for a
+ * cache directory, where NULL means the user's). Every call
  * that fails leaves an empty text in each output buffer given (not null,
- * size above 0), never a previous call's text. The statuses are fixed
- * sentences; the *_reason calls also give the reason in words, such as
+ * size above 0), never a previous call's text (KELVARO_NOT_SOLVED is an
+ * answer, not a failure: it comes with its text). The statuses are fixed
+ * sentences; the *_reason and *_ex calls also give the reason in words, such as
  * "character 'x' at position 54 (facelet B9) is not a face letter (U, R, F,
  * D, L or B)" where the status says KELVARO_BAD_CHARACTER. Nothing is
  * ever written to standard output. Every function may be called from any
@@ -75,8 +77,11 @@ enum kelvaro_status {
     KELVARO_BAD_COLORS = 20, /* stickers that are not six symbols nine times each, with
                                 distinct centres */
     /* The call itself: */
-    KELVARO_BAD_ARGUMENT = 21 /* a number outside its range (a thread count above
-                                 KELVARO_MAX_THREADS) */
+    KELVARO_BAD_ARGUMENT = 21, /* a number outside its range (a thread count above
+                                  KELVARO_MAX_THREADS, a budget outside 0 ..
+                                  KELVARO_MAX_BUDGET, a struct size too small) */
+    /* A verification: */
+    KELVARO_NOT_SOLVED = 22 /* the moves leave a cube that is not the solved one */
 };
 
 /* A buffer of this many bytes holds every solution text and facelet string. */
@@ -85,8 +90,23 @@ enum kelvaro_status {
 /* A buffer of this many bytes holds every reason text. */
 #define KELVARO_REASON_SIZE 256
 
-/* The most threads a solver may use. */
+/* The ranges of the solve parameters, the same as in kelvaro/kelvaro.h:
+ * max_length and time_limit any int (a max_length below 1 finds no
+ * solution; a time limit of 0 gives up once the clock's second has changed,
+ * one below 0 at once), threads 0 .. KELVARO_MAX_THREADS (0: one per usable
+ * processor for a solver, all the solver's for a solve or a batch), budget
+ * 0 .. KELVARO_MAX_BUDGET seconds (0: none). A number outside its range
+ * gives KELVARO_BAD_ARGUMENT. */
+
+/* The most threads a solver, a solve or a batch may use. */
 #define KELVARO_MAX_THREADS 1024
+
+/* The longest budget of a solve, in seconds. */
+#define KELVARO_MAX_BUDGET 1e6
+
+/* The default max_length and time_limit: no limit that a solve meets. */
+#define KELVARO_DEFAULT_MAX_LENGTH 6767
+#define KELVARO_DEFAULT_TIME_LIMIT 6767
 
 /* The library's version, "MAJOR.MINOR.PATCH"; a static string. */
 KELVARO_C_API const char* kelvaro_version(void);
@@ -107,7 +127,10 @@ typedef void (*kelvaro_message_sink)(int kind, const char* text, void* user);
 /* A solver; opened by kelvaro_solver_open, freed by kelvaro_solver_close. */
 typedef struct kelvaro_solver kelvaro_solver;
 
-/* Opens a solver on the cache directory `cache_dir`: makes the tables ready
+/* Opens a solver on the cache directory `cache_dir` (NULL: the user's cache
+ * directory, $KELVARO_CACHE when set and not empty, else
+ * $XDG_CACHE_HOME/kelvaro when XDG_CACHE_HOME is an absolute path, else
+ * $HOME/.cache/kelvaro, else "cache" under the working directory): makes the tables ready
  * (prepared in the process once, then shared) and brings the directory's
  * cache files up to date, each loaded when it holds the correct table and
  * otherwise generated and saved. A nonzero `accelerate` also prepares the
@@ -117,8 +140,8 @@ typedef struct kelvaro_solver kelvaro_solver;
  * to `sink` with `user`.
  * Returns KELVARO_OK, or KELVARO_TABLES_NOT_SAVED when some tables could not
  * be saved (the solver works all the same), with the new solver in *solver;
- * otherwise KELVARO_NULL_POINTER (cache_dir or solver null),
- * KELVARO_BAD_ARGUMENT (threads above KELVARO_MAX_THREADS) or
+ * otherwise KELVARO_NULL_POINTER (solver null), KELVARO_BAD_ARGUMENT
+ * (threads above KELVARO_MAX_THREADS) or
  * KELVARO_INTERNAL_ERROR, with *solver set to NULL. */
 KELVARO_C_API int kelvaro_solver_open(const char* cache_dir, int accelerate, unsigned threads,
                                       kelvaro_message_sink sink, void* user,
@@ -157,13 +180,71 @@ KELVARO_C_API int kelvaro_solver_solve_reason(const kelvaro_solver* solver, cons
  * suffice) and its status to statuses[i]; a null facelets[i] gets
  * KELVARO_NULL_POINTER. Returns KELVARO_OK when every cube has its status,
  * else KELVARO_NULL_POINTER (solver, or with count > 0 facelets, out or
- * statuses, null) or KELVARO_INTERNAL_ERROR, with every text empty (when
- * out is given) and the statuses as they were. */
+ * statuses, null), KELVARO_BAD_ARGUMENT (threads above KELVARO_MAX_THREADS)
+ * or KELVARO_INTERNAL_ERROR, with every text empty (when out is given) and
+ * the statuses as they were. */
 KELVARO_C_API int kelvaro_solver_solve_many(const kelvaro_solver* solver,
                                             const char* const* facelets, size_t count,
                                             int max_length, int time_limit, int separator,
                                             unsigned threads, char* out, size_t text_size,
                                             int* statuses);
+
+/* The options of kelvaro_solver_solve_ex and kelvaro_solve_ex. Start from
+ * KELVARO_SOLVE_OPTIONS_INIT, which sets `size` and every default, and set
+ * the fields wanted:
+ *     kelvaro_solve_options options = KELVARO_SOLVE_OPTIONS_INIT;
+ *     options.max_length = 20;
+ * `size` tells the library which fields the program knows: later versions
+ * only add fields at the end and give those beyond `size` their defaults. */
+typedef struct kelvaro_solve_options {
+    size_t size;      /* sizeof(kelvaro_solve_options), at least this version's */
+    int max_length;   /* at most this many moves in all */
+    int time_limit;   /* give up after more than this many whole seconds */
+    int separator;    /* nonzero: ". " between the phase-one and phase-two moves */
+    unsigned threads; /* threads that search the cube together (1: the caller's
+                         alone, 0: all the solver's; never more than it has);
+                         the text is the same for every count */
+    double budget;    /* seconds spent looking for shorter solutions, counted
+                         from the start of the solve (0: none); the answer is
+                         the shortest text found, exactly what max_length = its
+                         length gives */
+} kelvaro_solve_options;
+
+/* Every default of a kelvaro_solve_options: the limits of
+ * kelvaro_solver_solve with no limit met, the separator, one thread, no
+ * budget. */
+#define KELVARO_SOLVE_OPTIONS_INIT                                                                \
+    {                                                                                             \
+        sizeof(kelvaro_solve_options), KELVARO_DEFAULT_MAX_LENGTH, KELVARO_DEFAULT_TIME_LIMIT, 1, \
+            1, 0.0                                                                                \
+    }
+
+/* The numbers of a solution beside its text. The caller sets `size` to
+ * sizeof(kelvaro_solution); the library writes the fields within it (later
+ * versions only add fields at the end). */
+typedef struct kelvaro_solution {
+    size_t size;       /* sizeof(kelvaro_solution), at least this version's */
+    int length;        /* the solution's moves in all; 0 without a solution */
+    int phase1_length; /* its phase-one moves, the first ones of the text */
+} kelvaro_solution;
+
+/* Solves as kelvaro_solver_solve_reason does, with `options`, and writes the
+ * solution's numbers into *solution. The words of the text (split at its
+ * spaces) are the solution's moves in order, such as "R", "R2" and "R'",
+ * with the word "." between the two phases when options->separator is
+ * nonzero: solution->length moves, the first solution->phase1_length of
+ * them phase one's. A solve without a solution leaves both numbers 0.
+ * Returns what kelvaro_solver_solve_reason returns, and
+ * KELVARO_BAD_ARGUMENT for options outside their ranges, with a reason that
+ * names the field and its value (such as "budget must be from 0 to 1000000
+ * seconds, not -1"), or for a `size` below this version's struct (the
+ * reason is then the status's sentence, and a kelvaro_solution too small
+ * is not written). Any pointer null gives
+ * KELVARO_NULL_POINTER. */
+KELVARO_C_API int kelvaro_solver_solve_ex(const kelvaro_solver* solver, const char* facelets,
+                                          const kelvaro_solve_options* options, char* out,
+                                          size_t out_size, char* reason, size_t reason_size,
+                                          kelvaro_solution* solution);
 
 /* Joins the solver's threads and frees it. Does nothing for NULL. */
 KELVARO_C_API void kelvaro_solver_close(kelvaro_solver* solver);
@@ -171,12 +252,13 @@ KELVARO_C_API void kelvaro_solver_close(kelvaro_solver* solver);
 /* ---- The default solver ---- */
 
 /* Makes the tables ready for kelvaro_solve and brings the cache files of
- * `cache_dir` up to date, as opening a solver does, with the cache messages
+ * `cache_dir` (NULL: the user's cache directory, as for
+ * kelvaro_solver_open) up to date, as opening a solver does, with the cache messages
  * on standard error (progress is not shown). A later call on a directory
  * already prepared returns KELVARO_OK at once. Solving without it prepares
  * the tables from "cache" under the working directory.
  * Returns KELVARO_OK, KELVARO_TABLES_NOT_SAVED (ready all the same) or
- * KELVARO_NULL_POINTER. */
+ * KELVARO_INTERNAL_ERROR. */
 KELVARO_C_API int kelvaro_prepare(const char* cache_dir);
 
 /* As kelvaro_prepare, but each message goes to `sink` with `user`. */
@@ -192,6 +274,12 @@ KELVARO_C_API int kelvaro_solve_reason(const char* facelets, int max_length, int
                                        int separator, char* out, size_t out_size, char* reason,
                                        size_t reason_size);
 
+/* As kelvaro_solver_solve_ex, with the default solver (options->threads 0:
+ * one per usable processor). */
+KELVARO_C_API int kelvaro_solve_ex(const char* facelets, const kelvaro_solve_options* options,
+                                   char* out, size_t out_size, char* reason, size_t reason_size,
+                                   kelvaro_solution* solution);
+
 /* ---- Moves ---- */
 
 /* Writes the facelet string of the solved cube after the moves `moves`
@@ -199,6 +287,26 @@ KELVARO_C_API int kelvaro_solve_reason(const char* facelets, int max_length, int
  * KELVARO_OK, KELVARO_UNKNOWN_MOVE, KELVARO_BUFFER_TOO_SMALL,
  * KELVARO_NULL_POINTER or KELVARO_INTERNAL_ERROR. */
 KELVARO_C_API int kelvaro_scramble(const char* moves, char* out, size_t out_size);
+
+/* Whether the moves `moves` solve the cube `facelets`: makes them on it (in
+ * the notation of kelvaro_scramble; a solution text, its "." included, is
+ * read too) and writes the facelet string of the cube they leave into
+ * `out`. Returns KELVARO_OK when that is the solved cube and
+ * KELVARO_NOT_SOLVED when it is another one, each with its text; otherwise
+ * an empty text and KELVARO_UNKNOWN_MOVE, the status of a facelet string
+ * that is no possible cube (KELVARO_TOO_SHORT ... KELVARO_PARITY),
+ * KELVARO_BUFFER_TOO_SMALL, KELVARO_NULL_POINTER or KELVARO_INTERNAL_ERROR. */
+KELVARO_C_API int kelvaro_verify(const char* facelets, const char* moves, char* out,
+                                 size_t out_size);
+
+/* As kelvaro_verify, and writes into `reason`, which holds `reason_size`
+ * bytes, why the moves do not solve the cube in words: the move that is
+ * none (such as `unknown move "Q"`) or why the facelet string is no cube,
+ * the status's sentence for KELVARO_NOT_SOLVED and for a failure of the
+ * call itself, and an empty text with KELVARO_OK. Buffers that are too
+ * small or null are answered as by kelvaro_solver_solve_reason. */
+KELVARO_C_API int kelvaro_verify_reason(const char* facelets, const char* moves, char* out,
+                                        size_t out_size, char* reason, size_t reason_size);
 
 /* A fixed English sentence for `status` (a static string, never null);
  * "unknown status" for a value that is none of the above. */

@@ -5,8 +5,9 @@
 
 CUBES holds one facelet string a line ("-" reads standard input). The answers
 are written in input order, one line each, as `kelvaro-cli solve` prints
-them: the solution text, or "No solution!" for a line that is no cube or
-whose search reached a limit. The cubes go to the workers as a dask.bag in
+them: the solution text, or "No solution!" for a line that is no cube (a
+kelvaro.Failure, whose reason goes to standard error) or whose search
+reached a limit (None). The cubes go to the workers as a dask.bag in
 partitions; each partition is one solve_many call on a worker, with the
 kelvaro.Solver that the worker opens once as it joins, on --cache (default:
 the worker's own kelvaro.default_cache_dir()). A worker that closes (the
@@ -72,11 +73,11 @@ def solve_on_dask(client, cubes, partition_size=200, cache_dir=None, accelerate=
 
 
 def read_cubes(path):
-    """The lines of `path` without surrounding white space; a line that is
-    not ASCII (and so no cube) becomes "?", which gets "No solution!"."""
-    stream = sys.stdin if path == "-" else open(path, encoding="utf-8", errors="replace")
+    """The lines of `path`, each byte that is not UTF-8 kept as the library
+    names it (solve_many drops the white space around each)."""
+    stream = sys.stdin if path == "-" else open(path, encoding="utf-8", errors="surrogateescape")
     with stream:
-        return [text if text.isascii() else "?" for text in (line.strip() for line in stream)]
+        return list(stream)
 
 
 def main(argv=None):
@@ -128,9 +129,11 @@ def main(argv=None):
 
     out = sys.stdout if args.output == "-" else open(args.output, "w", encoding="ascii")
     with out:
-        for answer in answers:
-            out.write((kelvaro.NO_SOLUTION if answer is None else answer) + "\n")
-    solved = sum(answer is not None for answer in answers)
+        for line, answer in enumerate(answers, 1):
+            if isinstance(answer, kelvaro.Failure):
+                print(f"dask_solve: line {line}: {answer.reason}", file=sys.stderr)
+            out.write((answer.text if answer else kelvaro.NO_SOLUTION) + "\n")
+    solved = sum(isinstance(answer, kelvaro.Solution) for answer in answers)
     print(f"dask_solve: {len(cubes)} cubes, {solved} solved, {seconds:.1f} s, "
           f"{len(cubes) / max(seconds, 1e-9):.0f} cubes/s", file=sys.stderr)
     return 0 if solved == len(cubes) else 1

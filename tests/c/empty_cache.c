@@ -1,7 +1,7 @@
 /* Prepares and solves on an empty cache directory, with a solver and with
  * the default solver, and prints nothing but the answers on standard output:
  * the library's own messages go to standard error or to the sink, and a null
- * sink drops them. */
+ * sink drops them. Built as C99, the oldest C the header serves. */
 #include <kelvaro/kelvaro_c.h>
 
 #include <stdio.h>
@@ -34,6 +34,15 @@ int main(int argc, char** argv) {
     printf("prepare: %d\n", kelvaro_prepare(argv[1]));
     const int status = kelvaro_solve(cubes[0], 25, 10, 0, text, sizeof text);
     printf("%d \"%s\"\n", status, text);
+
+    /* The options struct and the solution's numbers. */
+    kelvaro_solve_options options = KELVARO_SOLVE_OPTIONS_INIT;
+    kelvaro_solution solution = {sizeof solution, 0, 0};
+    char reason[KELVARO_REASON_SIZE];
+    options.max_length = 25;
+    const int solved =
+        kelvaro_solve_ex(cubes[0], &options, text, sizeof text, reason, sizeof reason, &solution);
+    printf("%d \"%s\" %d/%d\n", solved, text, solution.phase1_length, solution.length);
 
     /* Another empty directory, filled without a sink. */
     char quiet[4096];

@@ -258,7 +258,7 @@ TEST(AccelCommands, TablesAndBenchReportTheAccelerationTablesApart) {
     const ProcessResult tables = test::run_cli({"tables", "--accelerate", "--cache", cache});
     EXPECT_EQ(tables.exit_code, 0) << tables.err;
     for (const AccelFile& f : FILES)
-        EXPECT_NE(tables.err.find(std::string(f.name) + " "), std::string::npos) << tables.err;
+        EXPECT_NE(tables.out.find(std::string(f.name) + " "), std::string::npos) << tables.out;
 
     const ProcessResult plain =
         test::run_cli({"bench", "--count", "5", "--json", "--cache", cache});

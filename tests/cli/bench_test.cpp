@@ -3,6 +3,7 @@
 // same random cubes, whatever the number of threads. No timing is checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -125,6 +126,20 @@ TEST_F(BenchCommand, TellsGeneratedFromLoadedTables) {
     const std::string cache = (dir.path() / "cache").string();
     EXPECT_EQ(bench_json({"--count", "1"}, cache)["tables"]["source"], "generated");
     EXPECT_EQ(bench_json({"--count", "1"}, cache)["tables"]["source"], "loaded");
+}
+
+// --quiet leaves out the messages of the tables' generation; --threads 0
+// means one thread per usable processor.
+TEST_F(BenchCommand, QuietRunOnOneThreadPerProcessor) {
+    const kelvaro::test::TempDir dir;
+    const std::string cache = (dir.path() / "cache").string();
+    const ProcessResult r =
+        run_cli(bench_args({"--count", "2", "--quiet", "--threads", "0", "--json"}, cache));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["tables"]["source"], "generated");
+    EXPECT_EQ(j["threads"], std::min(kelvaro::usable_processors(), kelvaro::MAX_THREADS));
 }
 
 TEST_F(BenchCommand, UnsolvedCubesCountAndExitWithOne) {

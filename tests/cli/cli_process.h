@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,10 +38,12 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-    std::string input;                                     // written to standard input
-    std::filesystem::path cwd;                             // empty: the test's own
-    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
-    std::chrono::seconds timeout{600};                     // a guard against hangs only
+    std::string input;          // written to standard input
+    std::filesystem::path cwd;  // empty: the test's own
+    // Added or replaced. KELVARO_CACHE is the tests' shared cache unless it
+    // is named here, so that no child writes to the user's own cache.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::chrono::seconds timeout{600};  // a guard against hangs only
 };
 
 // Options with only the standard input given.
@@ -73,6 +76,9 @@ class ChildProcess {
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
 
+        if (std::none_of(options_.env.begin(), options_.env.end(),
+                         [](const auto& e) { return e.first == "KELVARO_CACHE"; }))
+            options_.env.emplace_back("KELVARO_CACHE", shared_cache_dir());
         std::vector<std::string> env_text;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry(*e);

@@ -1,6 +1,7 @@
 // The examples of the README's section on the command-line tool, run as
-// written: each "$ " line of its sh blocks is run by bash, in a directory
-// whose `cache` is the tests' table cache, and must print the lines under it.
+// written: each "$ " line of its sh blocks is run by bash, in an empty
+// directory with KELVARO_CACHE naming the tests' table cache, and must print
+// the lines under it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,17 +49,18 @@ TEST(Readme, CommandLineExamplesPrintWhatTheySay) {
     ASSERT_FALSE(examples.empty()) << "no examples found in README.md";
     for (const Example& example : examples) {
         const kelvaro::test::TempDir dir;
-        fs::create_directory_symlink(kelvaro::test::shared_cache_dir(), dir.path() / "cache");
         kelvaro::test::ProcessOptions options;
         options.cwd = dir.path();
         const char* path = std::getenv("PATH");
         options.env = {{"PATH", fs::path(KELVARO_CLI_PATH).parent_path().string() + ":" +
-                                    (path != nullptr ? path : "/usr/bin:/bin")}};
+                                    (path != nullptr ? path : "/usr/bin:/bin")},
+                       {"KELVARO_CACHE", kelvaro::test::shared_cache_dir()}};
         options.timeout = std::chrono::seconds(300);
         kelvaro::test::ChildProcess child({"/bin/bash", "-c", example.command}, options);
         const kelvaro::test::ProcessResult r = child.wait();
         EXPECT_EQ(r.exit_code, 0) << example.command << "\n" << r.err;
         EXPECT_EQ(r.out, example.output) << example.command;
+        EXPECT_TRUE(!fs::exists(dir.path() / "cache")) << example.command;
     }
 }
 

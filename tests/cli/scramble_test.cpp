@@ -141,6 +141,8 @@ TEST(Scramble, ReadsOneSequencePerInputLine) {
         // A bad line answers with an empty line; the others are still answered.
         {"R\nQ R\nU\nR U2 x\n", kAfterR + "\n\n" + kAfterU + "\n\n", EXIT_USAGE,
          "error: line 2: unknown move \"Q\"\nerror: line 4: unknown move \"x\"\n"},
+        // A byte-order mark starts the input, and is no part of the first line.
+        {"\xEF\xBB\xBFR\nU\n", kAfterR + "\n" + kAfterU + "\n", EXIT_OK, ""},
     };
     for (const auto& c : cases) {
         const CliResult r = run({"scramble"}, c.input);
@@ -167,6 +169,61 @@ TEST(Scramble, HelpAndUnknownOptions) {
         EXPECT_EQ(r.status, EXIT_USAGE) << option;
         EXPECT_EQ(r.out, "") << option;
         EXPECT_NE(r.err.find("unknown option"), std::string::npos) << r.err;
+    }
+}
+
+// verify FACELETS MOVES: the cube the moves leave, with the status telling
+// whether it is the solved one; errors worded as scramble and pattern word
+// them.
+TEST(Verify, TellsWhetherTheMovesSolveTheCube) {
+    const struct {
+        std::vector<std::string_view> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[]{
+        {{"verify", kAfterDpL2, "L2 . D "}, EXIT_OK, kSolved + "\n", ""},
+        {{"verify", kAfterDpL2, "L2", "D"}, EXIT_OK, kSolved + "\n", ""},  // arguments joined
+        {{"verify", kAfterR, "R'"}, EXIT_OK, kSolved + "\n", ""},
+        {{"verify", kSolved, ""}, EXIT_OK, kSolved + "\n", ""},
+        {{"verify", kSolved, "R"}, EXIT_FAILED, kAfterR + "\n", ""},
+        {{"verify", kAfterR, "R"},
+         EXIT_FAILED,
+         "UUDUUDUUDRRRRRRRRRFFBFFBFFBDDUDDUDDULLLLLLLLLFBBFBBFBB\n",
+         ""},
+        {{"verify", kAfterR, "R' X"}, EXIT_USAGE, "", "error: unknown move \"X\"\n"},
+        {{"verify", "UUU", "R"},
+         EXIT_FAILED,
+         "",
+         "error: the facelet string has 3 characters; it needs 54\n"},
+        {{"verify", kSolved},
+         EXIT_USAGE,
+         "",
+         "error: expected a facelet string FACELETS and moves MOVES\n"
+         "Run 'kelvaro-cli verify --help' for usage.\n"},
+        {{"verify", "--json", kAfterDpL2, "L2 . D"},
+         EXIT_OK,
+         "{\"facelets\":\"" + kAfterDpL2 +
+             "\",\"moves\":[\"L2\",\"D\"],\"solves\":true,\"cube\":\"" + kSolved +
+             "\",\"error\":null}\n",
+         ""},
+        {{"verify", "--json", kSolved, "R"},
+         EXIT_FAILED,
+         "{\"facelets\":\"" + kSolved + "\",\"moves\":[\"R\"],\"solves\":false,\"cube\":\"" +
+             kAfterR + "\",\"error\":null}\n",
+         ""},
+        {{"verify", "--json", kSolved, "R Q"},
+         EXIT_USAGE,
+         "{\"facelets\":\"" + kSolved +
+             "\",\"moves\":null,\"solves\":false,\"cube\":null,\"error\":\"unknown move "
+             "\\\"Q\\\"\"}\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
     }
 }
 

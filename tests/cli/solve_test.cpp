@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,7 +147,7 @@ TEST_F(SolveCommandTest, TellsWhyEachInputHasNoSolution) {
 
 TEST_F(SolveCommandTest, UsageErrorsExitWithTwo) {
     const std::vector<std::string> cases[] = {
-        {"--threads", "0"}, {"--max-length", "many"}, {"--time-limit"}, {"--frobnicate"}};
+        {"--threads", "1025"}, {"--max-length", "many"}, {"--time-limit"}, {"--frobnicate"}};
     for (const auto& c : cases) {
         const CliRun r = cli(solve_args(c));
         EXPECT_EQ(r.status, 2) << c.front();
@@ -178,37 +179,104 @@ TEST_F(SolveCommandTest, JsonGivesOneObjectPerInput) {
     const std::string bad = std::string(SOLVED.substr(3)) + "\"\x01\xFF";
     std::string input(" ");
     input.append(U_TURNED).append("\n").append(bad).append("\n");
+    input.append(D_PRIME_L2.substr(1)).append("\xC3\xA9\n");
     const CliRun r = cli(solve_args({"--json"}), input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(error_lines(r.err), "");  // the reasons are in the objects
     std::istringstream lines(r.out);
-    std::string solved, unsolved, extra;
+    std::string solved, unsolved, accented, extra;
     std::getline(lines, solved);
     std::getline(lines, unsolved);
+    std::getline(lines, accented);
     EXPECT_FALSE(std::getline(lines, extra));
-    // Valid JSON even for bytes that are no UTF-8: each reads as the code
-    // point of its value (0xFF as U+00FF).
+    // Valid JSON even for bytes that are no UTF-8: each reads as U+FFFD,
+    // while valid UTF-8 stays as it was.
     EXPECT_EQ(nlohmann::json::parse(unsolved)["input"],
-              std::string(SOLVED.substr(3)) + "\"\x01\xC3\xBF");
-    // The time is the one field that varies: compare around it.
+              std::string(SOLVED.substr(3)) + "\"\x01\xEF\xBF\xBD");
+    EXPECT_EQ(nlohmann::json::parse(accented)["input"],
+              std::string(D_PRIME_L2.substr(1)) + "\xC3\xA9");
+    // The time is the one field that varies: compare without it.
     const auto without_time = [](const std::string& line) {
         const std::size_t at = line.find(",\"microseconds\":");
         EXPECT_NE(at, std::string::npos) << line;
-        EXPECT_TRUE(line.ends_with("}")) << line;
-        const std::string digits = line.substr(at + 16, line.size() - at - 17);
-        EXPECT_FALSE(digits.empty()) << line;
-        EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << line;
-        return line.substr(0, at);
+        const std::size_t end = line.find_first_not_of("0123456789", at + 16);
+        EXPECT_GT(end, at + 16) << line;
+        return line.substr(0, at) + line.substr(end);
     };
     EXPECT_EQ(without_time(solved), "{\"input\":\" " + std::string(U_TURNED) +
                                         "\",\"solution\":\"U' . \",\"length\":1,"
-                                        "\"phase1_length\":1,\"solved\":true,\"reason\":null");
-    EXPECT_TRUE(without_time(unsolved).starts_with(
-        "{\"input\":\"" + std::string(SOLVED.substr(3)) +
-        "\\\"\\u0001\\u00FF\",\"solution\":null,\"length\":0,"
-        "\"phase1_length\":0,\"solved\":false,\"reason\":\"character "
-        "'\\\"' at position 52 (facelet B7) is not a face letter"))
-        << unsolved;
+                                        "\"phase1_length\":1,\"solved\":true,\"reason\":null,"
+                                        "\"moves\":[\"U'\"]}");
+    EXPECT_EQ(without_time(unsolved),
+              "{\"input\":\"" + std::string(SOLVED.substr(3)) +
+                  "\\\"\\u0001\\uFFFD\",\"solution\":null,\"length\":0,"
+                  "\"phase1_length\":0,\"solved\":false,\"reason\":\"character "
+                  "'\\\"' at position 52 (facelet B7) is not a face letter (U, R, F, D, L or "
+                  "B)\",\"moves\":null}");
+    const nlohmann::json two =
+        nlohmann::json::parse(cli(solve_args({"--json", std::string(D_PRIME_L2)})).out);
+    EXPECT_EQ(two["moves"], nlohmann::json::array({"L2", "D"}));
+    EXPECT_EQ(two["length"], 2);
+    EXPECT_EQ(two["phase1_length"], 1);
+}
+
+// Lengths and positions count characters, not bytes, wherever the command
+// itself judges an input (a line cut at its limit, --colors), and a
+// byte-order mark at the start of standard input is no part of its text.
+TEST_F(SolveCommandTest, CountsCharactersNotBytes) {
+    const std::string cube(D_PRIME_L2), e_acute = "\xC3\xA9", bom = "\xEF\xBB\xBF";
+    std::string colors;  // the cube with its U stickers as é
+    for (const char c : cube) colors += c == 'U' ? e_acute : std::string(1, c);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string errors;
+    } cases[] = {
+        {{cube.substr(0, 53) + e_acute},
+         "",
+         "No solution!\n",
+         "error: input 1: character U+00E9 at position 54 (facelet B9) is not a face letter (U, "
+         "R, F, D, L or B)\n"},
+        {{cube.substr(0, 53) + "\xFF"},
+         "",
+         "No solution!\n",
+         "error: input 1: character 0xFF at position 54 (facelet B9) is not a face letter (U, R, "
+         "F, D, L or B)\n"},
+        {{"--colors", colors}, "", "L2 . D \n", ""},
+        {{"--colors", colors.substr(0, colors.size() - 1) + "\xC3\xB1"},
+         "",
+         "No solution!\n",
+         "error: input 1: sticker B9 carries U+00F1, which no centre carries\n"},
+        {{"--colors", colors + e_acute},
+         "",
+         "No solution!\n",
+         "error: input 1: the facelet string has 55 characters; it needs exactly 54\n"},
+        {{},
+         bom + cube + "\n" + bom + cube + "\n",
+         "L2 . D \nNo solution!\n",
+         "error: input 2: the facelet string has 55 characters; it needs exactly 54\n"},
+        {{"--colors"}, bom + colors + "\n", "L2 . D \n", ""},
+        // Lines longer than the 4096 bytes kept, one cut within a character.
+        {{},
+         std::string(4095, 'U') + e_acute + "\n" +
+             [&] {
+                 std::string line;
+                 for (int i = 0; i < 2100; ++i) line += e_acute;
+                 return line;
+             }() +
+             "U\n",
+         "No solution!\nNo solution!\n",
+         "error: input 1: the facelet string has 4096 characters; it needs exactly 54\n"
+         "error: input 2: the facelet string has 2101 characters; it needs exactly 54\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(solve_args(c.args), c.input);
+        const std::string shown = c.args.empty() ? c.input.substr(0, 60) : c.args.back();
+        EXPECT_EQ(r.out, c.out) << shown;
+        EXPECT_EQ(error_lines(r.err), c.errors) << shown;
+        EXPECT_EQ(r.status, c.errors.empty() ? 0 : 1) << shown;
+    }
 }
 
 TEST_F(SolveCommandTest, ColorsAreReadThroughTheCentres) {
@@ -261,7 +329,7 @@ TEST(CommandLineTest, VersionAndHelpForEveryCommand) {
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("kelvaro-cli ")) << version.out;
     for (const char* command :
-         {"scramble", "invert", "solve", "pattern", "random", "tables", "bench"}) {
+         {"scramble", "invert", "solve", "pattern", "verify", "random", "tables", "bench"}) {
         EXPECT_EQ(cli({command, "--version"}).out, version.out) << command;
         const CliRun help = cli({"help", command});
         EXPECT_EQ(help.status, 0) << command;
@@ -336,15 +404,53 @@ TEST(PatternCommandTest, ReadsOnePairPerLine) {
 TEST(RandomCommandTest, SeedNamesTheSameCubes) {
     const CliRun a = cli({"random", "200", "--seed", "42"});
     const CliRun b = cli({"random", "200", "--seed", "42"});
-    const CliRun other = cli({"random", "200"});
+    const CliRun other = cli({"random", "200", "--seed", "1"});
     EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.err, "");  // a seed given is not shown
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out, other.out);
-    EXPECT_EQ(cli({"random", "200", "--seed", "1"}).out, other.out);  // 1 is the default
     EXPECT_EQ(std::count(a.out.begin(), a.out.end(), '\n'), 200);
-    EXPECT_EQ(cli({"random", "0"}).out, "");
+    EXPECT_EQ(cli({"random", "0", "--seed", "1"}).out, "");
     EXPECT_EQ(cli({"random"}).status, 2);
     EXPECT_EQ(cli({"random", "-1"}).status, 2);
+}
+
+// Without --seed a fresh seed is drawn and shown, and naming it repeats the
+// run.
+TEST(RandomCommandTest, AFreshSeedIsShownSoThatItCanBeRepeated) {
+    std::set<std::string> seeds;
+    for (int run = 0; run < 2; ++run) {
+        const CliRun r = cli({"random", "5"});
+        EXPECT_EQ(r.status, 0);
+        const std::string prefix = "random: seed ";
+        ASSERT_TRUE(r.err.starts_with(prefix) && r.err.ends_with("\n")) << r.err;
+        const std::string seed = r.err.substr(prefix.size(), r.err.size() - prefix.size() - 1);
+        EXPECT_EQ(seed.find_first_not_of("0123456789"), std::string::npos) << r.err;
+        EXPECT_EQ(cli({"random", "5", "--seed", seed}).out, r.out) << seed;
+        seeds.insert(seed);
+    }
+    EXPECT_EQ(seeds.size(), 2u);  // two draws of 64 bits
+}
+
+// --moves prints, for each cube, moves that make it from the solved cube.
+TEST(RandomCommandTest, MovesMakeTheCubes) {
+    const std::string cache = kelvaro::test::shared_cache_dir();
+    const CliRun cubes = cli({"random", "6", "--seed", "9"});
+    const CliRun moves = cli({"random", "6", "--seed", "9", "--moves", "--cache", cache});
+    EXPECT_EQ(moves.status, 0) << moves.err;
+    EXPECT_EQ(error_lines(moves.err), "");
+    std::istringstream cubeLines(cubes.out), moveLines(moves.out);
+    std::string cube, sequence;
+    int count = 0;
+    while (std::getline(cubeLines, cube)) {
+        ASSERT_TRUE(std::getline(moveLines, sequence));
+        EXPECT_NE(sequence.find(' '), std::string::npos) << sequence;
+        EXPECT_EQ(sequence.find('.'), std::string::npos) << sequence;
+        EXPECT_EQ(cli({"scramble", sequence}).out, cube + "\n") << sequence;
+        ++count;
+    }
+    EXPECT_EQ(count, 6);
+    EXPECT_FALSE(std::getline(moveLines, sequence));
 }
 
 }  // namespace

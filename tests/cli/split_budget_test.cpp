@@ -133,10 +133,11 @@ TEST_F(SplitCommandTest, BudgetPrintsWhatItsLengthGives) {
     }
 }
 
-// Budgets are taken up to a million seconds, that edge included.
+// Budgets are taken from 0 (none) up to a million seconds, both edges
+// included.
 TEST_F(SplitCommandTest, BudgetsOutsideTheRangeAreUsageErrors) {
-    for (const std::string bad : {"0", "0.0", "-1", "abc", "1e3", "inf", "nan", "1/2", "",
-                                  "1000000.001", "2000000", "0x10", "1.5.2"}) {
+    for (const std::string bad : {"-0", "-1", "abc", "1e3", "inf", "nan", "1/2", "", "1000000.001",
+                                  "2000000", "0x10", "1.5.2"}) {
         const ProcessResult r = run_cli(solve_args({"--budget", bad, "UUU"}));
         EXPECT_EQ(r.exit_code, 2) << bad;
         EXPECT_NE(r.err.find("--budget"), std::string::npos) << bad << ": " << r.err;

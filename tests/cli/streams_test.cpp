@@ -49,7 +49,7 @@ TEST_F(StandardStreams, FailedWritesAreReported) {
         {"pattern " + cube + " " + solved + " >/dev/full", "No space left on device"},
         {"random 3 >/dev/full", "No space left on device"},
         {"bench --count 2 --cache \"$CACHE\" >/dev/full", "No space left on device"},
-        {"tables --cache \"$CACHE\" >/dev/full", ""},  // its report goes to standard error
+        {"tables --cache \"$CACHE\" >/dev/full", "No space left on device"},
         {"--help >/dev/full", "No space left on device"},
         {"help solve >/dev/full", "No space left on device"},
         {"solve --help >/dev/full", "No space left on device"},
@@ -78,7 +78,7 @@ TEST_F(StandardStreams, AGoneReaderStopsTheRun) {
         std::string pipeline;
         std::string first_line;
     } cases[] = {
-        {"$RUN random 1000000000000 | head -1",
+        {"$RUN random 1000000000000 --seed 1 | head -1",
          "UFFDUUUFFDBRFRRFRFBLLLFRBFUDULUDUDBDLLRRLBLLRUDBBBDRDB"},
         {"yes " + cube + " | $RUN solve --cache \"$CACHE\" --threads 2 | head -1", "U' . "},
         {"yes R | $RUN scramble | head -1",

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -64,11 +65,11 @@ std::string damaged(const std::string& dir, std::string_view name) {
     return "Cache table " + dir + "/" + std::string(name) + " is damaged. Recalculating.\n";
 }
 
-// The report lines that follow the cache messages, by table name: the rest
-// of each line after the name.
-std::map<std::string, std::string> report_lines(const std::string& err) {
+// The lines of the report on standard output, by table name: the rest of
+// each line after the name.
+std::map<std::string, std::string> report_lines(const std::string& out) {
     std::map<std::string, std::string> lines;
-    std::istringstream in(err);
+    std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t space = line.find(' ');
@@ -80,9 +81,10 @@ std::map<std::string, std::string> report_lines(const std::string& err) {
     return lines;
 }
 
-// The cache messages: everything before the first report line.
+// The cache messages: everything on standard error before the error line
+// that names the tables not saved.
 std::string cache_messages(const std::string& err) {
-    const std::string first = std::string(TABLE_LIST[0].name) + " ";
+    const std::string first = "error: ";
     std::size_t at = 0;
     while (at < err.size()) {
         if (err.compare(at, first.size(), first) == 0) return err.substr(0, at);
@@ -109,19 +111,19 @@ TEST(TablesCommand, FirstRunWritesEveryTableAndASecondRunOnlyLoads) {
 
     const test::ProcessResult first = test::run_cli({"tables", "--cache", cache});
     ASSERT_EQ(first.exit_code, 0) << first.err;
-    EXPECT_EQ(first.out, "");
     std::string expected;
     for (const TableEntry& e : TABLE_LIST)
         expected += not_found(cache, e.name) + (e.name == PROGRESS_TABLE ? "1\n2\n3\n" : "");
     EXPECT_EQ(cache_messages(first.err), expected);
 
-    const std::map<std::string, std::string> lines = report_lines(first.err);
+    const std::map<std::string, std::string> lines = report_lines(first.out);
+    EXPECT_EQ(lines.size(), TABLE_LIST.size() + 1) << first.out;
     for (const TableEntry& e : TABLE_LIST) {
-        ASSERT_TRUE(lines.contains(std::string(e.name))) << first.err;
+        ASSERT_TRUE(lines.contains(std::string(e.name))) << first.out;
         const std::string& line = lines.at(std::string(e.name));
         const std::string bytes = std::to_string(table_size(e)) + " bytes";
         EXPECT_NE(line.find(' ' + bytes), std::string::npos) << line;
-        EXPECT_NE(line.find(" generated "), std::string::npos) << line;
+        EXPECT_NE(line.find(" generated   saved: yes "), std::string::npos) << line;
         EXPECT_TRUE(holds_correct_table(fs::path(cache) / e.name, e)) << e.name;
     }
     ASSERT_TRUE(lines.contains("total"));
@@ -142,17 +144,67 @@ TEST(TablesCommand, FirstRunWritesEveryTableAndASecondRunOnlyLoads) {
         times[std::string(e.name)] = fs::last_write_time(fs::path(cache) / e.name);
     const test::ProcessResult second = test::run_cli({"tables", "--cache", cache});
     ASSERT_EQ(second.exit_code, 0);
-    EXPECT_EQ(second.out, "");
-    EXPECT_EQ(cache_messages(second.err), "");
-    for (const auto& [name, line] : report_lines(second.err))
+    EXPECT_EQ(second.err, "");
+    for (const auto& [name, line] : report_lines(second.out))
         if (name != "total") {
-            EXPECT_NE(line.find(" loaded "), std::string::npos) << name;
+            EXPECT_NE(line.find(" loaded      saved: no "), std::string::npos) << name;
         }
     for (const TableEntry& e : TABLE_LIST) {
         EXPECT_EQ(fs::last_write_time(fs::path(cache) / e.name), times[std::string(e.name)]);
         EXPECT_TRUE(holds_correct_table(fs::path(cache) / e.name, e)) << e.name;
     }
     EXPECT_EQ(names_in(cache), sorted_table_names());
+}
+
+// --json gives the report as one object with a "tables" array, and
+// --quiet leaves out the cache messages, on standard error only.
+TEST(TablesCommand, JsonReportAndQuietRun) {
+    const test::TempDir tmp;
+    const fs::path dir = tmp.path() / "cache";
+    fill_with_correct_files(dir);
+    const TableEntry& damagedEntry = TABLE_LIST[2];
+    const TableEntry& missingEntry = TABLE_LIST[5];
+    write_file(dir / damagedEntry.name, std::vector<std::byte>(3));
+    fs::remove(dir / missingEntry.name);
+
+    const test::ProcessResult run =
+        test::run_cli({"tables", "--json", "--quiet", "--cache", dir.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(run.out.ends_with("}\n"));
+    EXPECT_EQ(report["cache"], dir.string());
+    ASSERT_EQ(report["tables"].size(), TABLE_LIST.size());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < TABLE_LIST.size(); ++i) {
+        const TableEntry& e = TABLE_LIST[i];
+        const nlohmann::json& table = report["tables"][i];
+        EXPECT_EQ(table["name"], e.name);
+        EXPECT_EQ(table["bytes"], table_size(e));
+        const bool remade = &e == &damagedEntry || &e == &missingEntry;
+        EXPECT_EQ(table["source"], &e == &damagedEntry   ? "regenerated"
+                                   : &e == &missingEntry ? "generated"
+                                                         : "loaded")
+            << e.name;
+        EXPECT_EQ(table["saved"], remade) << e.name;
+        EXPECT_EQ(table["acceleration"], false);
+        EXPECT_GE(table["milliseconds"].get<double>(), 0);
+        total += table_size(e);
+    }
+    EXPECT_EQ(report["bytes"], total);
+    EXPECT_EQ(report["all_saved"], true);
+    EXPECT_TRUE(holds_correct_table(dir / damagedEntry.name, damagedEntry));
+
+    // The text report, quiet, on a cache it cannot write.
+    const test::ProcessResult unsaved =
+        test::run_cli({"tables", "--quiet", "--cache", "/dev/full"});
+    EXPECT_EQ(unsaved.exit_code, 1);
+    EXPECT_EQ(report_lines(unsaved.out).size(), TABLE_LIST.size() + 1) << unsaved.out;
+    EXPECT_TRUE(unsaved.err.starts_with("error: 12 tables could not be saved in \"/dev/full\""))
+        << unsaved.err;
+    const test::ProcessResult json =
+        test::run_cli({"tables", "--json", "--quiet", "--cache", "/dev/full"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["all_saved"], false);
 }
 
 TEST(TablesCommand, RejectsArguments) {
@@ -240,14 +292,17 @@ TEST_P(DamagedCacheFile, IsReportedAndRewrittenAlone) {
                                     std::strerror(EACCES) + ". Recalculating.\n"
                               : damaged(dir.string(), entry.name);
     if (entry.name == PROGRESS_TABLE) message += "1\n2\n3\n";
-    EXPECT_EQ(cache_messages(run.err), message);
-    EXPECT_EQ(run.out, "");
-    const std::map<std::string, std::string> lines = report_lines(run.err);
+    EXPECT_EQ(run.err, message);
+    // A file that was there, but held no correct table, is regenerated.
+    const std::string remade = fault == Fault::Missing      ? " generated   saved: yes "
+                               : fault == Fault::Unreadable ? " generated   saved: yes "
+                                                            : " regenerated saved: yes ";
+    const std::map<std::string, std::string> lines = report_lines(run.out);
     for (const TableEntry& e : TABLE_LIST) {
-        EXPECT_NE(
-            lines.at(std::string(e.name)).find(e.name == entry.name ? " generated " : " loaded "),
-            std::string::npos)
-            << e.name;
+        EXPECT_NE(lines.at(std::string(e.name))
+                      .find(e.name == entry.name ? remade : " loaded      saved: no "),
+                  std::string::npos)
+            << e.name << ": " << lines.at(std::string(e.name));
         EXPECT_TRUE(holds_correct_table(dir / e.name, e)) << e.name;
     }
     EXPECT_EQ(names_in(dir), sorted_table_names());
@@ -300,7 +355,6 @@ TEST(TablesCommand, UnusableCacheDirectories) {
             << run.err;
         for (const TableEntry& e : TABLE_LIST)
             EXPECT_NE(run.err.find(std::string(e.name)), std::string::npos) << e.name;
-        EXPECT_EQ(run.out, "") << c.label;
         // The directory that cannot be made is named once, with the reason,
         // when the first save fails.
         const bool pathTooLong = c.error == 0;
@@ -319,9 +373,11 @@ TEST(TablesCommand, UnusableCacheDirectories) {
             if (progress) expected += "3\n";
         }
         EXPECT_EQ(cache_messages(run.err), expected) << c.label;
-        for (const auto& [name, line] : report_lines(run.err))
+        const std::map<std::string, std::string> lines = report_lines(run.out);
+        EXPECT_EQ(lines.size(), TABLE_LIST.size() + 1) << run.out;
+        for (const auto& [name, line] : lines)
             if (name != "total") {
-                EXPECT_NE(line.find(" generated (not saved) "), std::string::npos) << line;
+                EXPECT_NE(line.find(" generated   saved: no "), std::string::npos) << line;
             }
     }
     EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"long", "plain-file"}));

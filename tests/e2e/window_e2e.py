@@ -547,6 +547,24 @@ def no_display_run(app, workdir):
     check(not (workdir / "cache").exists(), "and leaves no cache behind")
 
 
+def remove_workdir(workdir):
+    """Removes the run's working directory, kept after a failure when
+    KELVARO_E2E_KEEP is set."""
+    if failures and os.environ.get("KELVARO_E2E_KEEP"):
+        print("kept %s" % workdir)
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def exit_status():
+    """Reports the outcome of the checks; returns the run's exit status."""
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -582,15 +600,8 @@ def main():
         if session is not None:
             session.kill()
         stop_xvfb(xvfb)
-        if failures and os.environ.get("KELVARO_E2E_KEEP"):
-            print("kept %s" % workdir)
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+        remove_workdir(workdir)
+    return exit_status()
 
 
 if __name__ == "__main__":

@@ -22,6 +22,9 @@ def test_dask_example_answers_as_solve_many(tmp_path):
         cwd=tmp_path, capture_output=True, text=True, timeout=600)
     assert done.returncode == 1, done.stderr  # two lines have no solution
     assert "2002 cubes, 2000 solved" in done.stderr
+    # Each line that is no cube is named with its reason.
+    assert "dask_solve: line 1001: the facelet string has 10 characters" in done.stderr
+    assert "dask_solve: line 1003: character U+00DC at position 1 (facelet U1)" in done.stderr
 
     expected = kelvaro.solve_many(cubes)
     expected.insert(1000, None)

@@ -3,8 +3,11 @@
 import json
 import logging
 import math
+import inspect
 import os
 import pathlib
+import pickle
+import pydoc
 import shutil
 import subprocess
 import sys
@@ -52,19 +55,73 @@ def test_solutions_solve_their_cubes(cubes):
         assert kelvaro.scramble(solution, start=cube) == SOLVED
 
 
+def answer_of(cube, **options):
+    """What solve_many gives for a cube: solve()'s answer, or the Failure
+    whose reason is the ValueError's."""
+    try:
+        return kelvaro.solve(cube, **options)
+    except ValueError as error:
+        return kelvaro.Failure("too_short" if len(cube) < 54 else "bad_character", str(error))
+
+
 @pytest.mark.parametrize("options", [{}, {"max_length": 21, "separator": False}])
 @pytest.mark.parametrize("threads", [1, 2, 0])
 def test_solve_many_matches_solve_in_order(cubes, options, threads):
-    inputs = [*cubes[:12], "not a cube", SOLVED, *cubes[12:16]]
-    expected = []
-    for cube in inputs:
-        try:
-            expected.append(kelvaro.solve(cube, **options))
-        except ValueError:
-            expected.append(None)
+    inputs = [*cubes[:12], "not a cube", SOLVED, "UUUé" + SOLVED[4:], *cubes[12:16]]
+    expected = [answer_of(cube, **options) for cube in inputs]
     assert kelvaro.solve_many(inputs, threads, **options) == expected
     # Any iterable is taken, a generator too.
     assert kelvaro.solve_many((c for c in inputs), threads=threads, **options) == expected
+
+
+def test_each_entry_of_a_batch_has_its_own_answer(cubes):
+    # A cube of no answer, one that is no cube and one that UTF-8 cannot
+    # hold leave the others' answers as they are.
+    answers = kelvaro.solve_many([cubes[0], "UUU", cubes[1], "U\ud800", TWO_MOVES],
+                                 max_length=21)
+    assert answers[0] == kelvaro.solve(cubes[0], max_length=21)
+    assert answers[1] == kelvaro.Failure("too_short",
+                                         "the facelet string has 3 characters; it needs 54")
+    assert answers[3] == kelvaro.Failure(
+        "bad_character", "character U+D800 at position 2 is a lone surrogate, which UTF-8 "
+        "cannot hold")
+    assert answers[4] == "L2 . D " and answers[2] == kelvaro.solve(cubes[1], max_length=21)
+    assert str(answers[1]) == answers[1].reason and not answers[1]
+    # An entry that is not str is a mistake of the caller's, named by its index.
+    with pytest.raises(TypeError, match=r"^facelets_list\[1\] must be str, not NoneType$"):
+        kelvaro.solve_many([SOLVED, None])
+
+
+def test_a_solution_is_its_text_with_its_moves():
+    solution = kelvaro.solve(TWO_MOVES)
+    assert isinstance(solution, kelvaro.Solution) and isinstance(solution, str)
+    assert (solution.moves, solution.length, solution.phase1_length) == (["L2", "D"], 2, 1)
+    assert solution.text == str(solution) == solution == "L2 . D "
+    assert type(solution.text) is str and repr(solution) == repr("L2 . D ")
+    plain = kelvaro.solve(TWO_MOVES, separator=False)
+    assert plain == "L2 D " and plain.moves == solution.moves and plain.phase1_length == 1
+    assert hash(solution) == hash("L2 . D ") and {solution: 1}["L2 . D "] == 1
+    # As Dask hands answers over: pickled, with their moves.
+    for answer in [solution, kelvaro.solve_many(["UUU"])[0]]:
+        copy = pickle.loads(pickle.dumps(answer))
+        assert copy == answer and type(copy) is type(answer)
+    assert pickle.loads(pickle.dumps(solution)).moves == ["L2", "D"]
+
+
+def test_verify_tells_whether_moves_solve_a_cube(solver):
+    cube = kelvaro.scramble("R U")
+    for face in [kelvaro, solver]:
+        done = face.verify(cube, "U' R'")
+        assert (done.solves, done.cube, bool(done)) == (True, SOLVED, True)
+        undone = face.verify(" " + cube + "\n", "U'")
+        assert (undone.solves, undone.cube, bool(undone)) == (False, kelvaro.scramble("R"), False)
+        assert face.verify(TWO_MOVES, kelvaro.solve(TWO_MOVES)).solves
+        with pytest.raises(ValueError, match='^unknown move "X"$'):
+            face.verify(cube, "R X")
+        with pytest.raises(ValueError, match="^the facelet string has 3 characters"):
+            face.verify("UUU", "R")
+        with pytest.raises(TypeError, match="^moves must be str, not NoneType$"):
+            face.verify(cube, None)
 
 
 @pytest.fixture(scope="module")
@@ -237,12 +294,27 @@ REJECTIONS = [
 ]
 
 
-@pytest.mark.parametrize("text, reason", REJECTIONS)
-def test_no_cube_raises_its_reason(text, reason):
+# Characters counted and named as every face of the library names them; the
+# escaped byte is one that os.fsdecode() or errors="surrogateescape" leaves.
+CHARACTER_REJECTIONS = [
+    ("UUUé" + SOLVED[4:], "character U+00E9 at position 4 (facelet U4) is not a face letter"),
+    ("UUUU\udce9" + SOLVED[5:], "character 0xE9 at position 5 (facelet U5) is not a face letter"),
+    (SOLVED[:53] + "é", "character U+00E9 at position 54 (facelet B9)"),
+    ("ŭ", "the facelet string has 1 characters; it needs 54"),
+    (SOLVED + "☺", "the facelet string has 55 characters"),
+]
+
+
+@pytest.mark.parametrize("text, reason", REJECTIONS + CHARACTER_REJECTIONS)
+def test_no_cube_raises_the_reason_the_command_line_gives(text, reason):
     with pytest.raises(ValueError) as raised:
         kelvaro.solve(text)
     assert str(raised.value).startswith(reason)
     assert kelvaro.rejection_reason(text) == str(raised.value)
+    assert kelvaro.solve_many([text])[0].reason == str(raised.value)
+    done = subprocess.run([os.environ["KELVARO_CLI"], "solve", "--cache",
+                           os.environ["KELVARO_CACHE"], os.fsencode(text)], capture_output=True)
+    assert done.stderr.decode().splitlines()[-1] == "error: input 1: " + str(raised.value)
 
 
 def test_a_cube_has_no_rejection_reason(cubes):
@@ -266,6 +338,8 @@ def test_scramble_invert_and_pattern(cubes):
 def test_facelets_from_colors(cubes):
     colours = str.maketrans("URFDLB", "WRGYOB")
     assert kelvaro.facelets_from_colors(cubes[0].translate(colours)) == cubes[0]
+    squares = str.maketrans("URFDLB", "⬜🟥🟩🟨🟧🟦")
+    assert kelvaro.facelets_from_colors(cubes[0].translate(squares)) == cubes[0]
 
 
 def test_random_cubes_are_those_of_the_command_line():
@@ -281,6 +355,7 @@ def test_random_cubes_are_those_of_the_command_line():
 
 @pytest.mark.parametrize("call, message", [
     (lambda: kelvaro.scramble("R X"), 'unknown move "X"'),
+    (lambda: kelvaro.scramble("R \udc80"), r'unknown move "\\x80"'),
     (lambda: kelvaro.scramble("R", start="UUU"), "the facelet string has 3 characters"),
     (lambda: kelvaro.invert_moves("R Q2"), 'unknown move "Q2"'),
     (lambda: kelvaro.pattern("UUU", SOLVED), "START: the facelet string has 3 characters"),
@@ -299,20 +374,15 @@ WRONG_TYPES = [
     lambda: kelvaro.solve(None),
     lambda: kelvaro.solve(SOLVED.encode()),
     lambda: kelvaro.solve(54),
-    lambda: kelvaro.solve(SOLVED, max_length=None),
     lambda: kelvaro.solve(SOLVED, max_length="20"),
-    lambda: kelvaro.solve(SOLVED, max_length=20.0),
     lambda: kelvaro.solve(SOLVED, time_limit=None),
     lambda: kelvaro.solve(SOLVED, separator=None),
-    lambda: kelvaro.solve(SOLVED, separator=1),
     lambda: kelvaro.solve(SOLVED, threads=None),
     lambda: kelvaro.solve(SOLVED, budget="1"),
     lambda: kelvaro.solve(SOLVED, budget=True),
-    lambda: kelvaro.solve(SOLVED, colour="red"),
     lambda: kelvaro.solve_many(None),
     lambda: kelvaro.solve_many(SOLVED),
     lambda: kelvaro.solve_many(5),
-    lambda: kelvaro.solve_many([SOLVED, None]),
     lambda: kelvaro.solve_many([SOLVED], threads=None),
     lambda: kelvaro.rejection_reason(None),
     lambda: kelvaro.scramble(None),
@@ -342,23 +412,96 @@ def test_wrong_types_raise_type_error(call):
         call()
 
 
+# Each names the argument, as Python's own functions do.
+NAMED_TYPE_ERRORS = [
+    (lambda: kelvaro.solve(SOLVED, colour="red"),
+     "solve() got an unexpected keyword argument 'colour'"),
+    (lambda: kelvaro.Solver().solve(SOLVED, maxlength=20),
+     "Solver.solve() got an unexpected keyword argument 'maxlength'"),
+    (lambda: kelvaro.solve_many([SOLVED], budgett=1),
+     "solve_many() got an unexpected keyword argument 'budgett'"),
+    (lambda: kelvaro.scramble("R", begin=SOLVED), "scramble() got an unexpected keyword argument"),
+    (lambda: kelvaro.solve(), "solve() missing 1 required positional argument: 'facelets'"),
+    (lambda: kelvaro.solve(SOLVED, max_length=20.0), "max_length must be int, not float"),
+    (lambda: kelvaro.solve(SOLVED, max_length=None), "max_length must be int, not NoneType"),
+    (lambda: kelvaro.solve(SOLVED, 20, 1.5), "time_limit must be int, not float"),
+    (lambda: kelvaro.solve(SOLVED, max_length=True), "max_length must be int, not bool"),
+    (lambda: kelvaro.solve(SOLVED, separator=1), "separator must be bool, not int"),
+    (lambda: kelvaro.solve_many([SOLVED], threads=2.0), "threads must be int, not float"),
+    (lambda: kelvaro.Solver(threads="2"), "threads must be int, not str"),
+    (lambda: kelvaro.random_cubes(2.0), "count must be int, not float"),
+]
+
+
+@pytest.mark.parametrize("call, message", NAMED_TYPE_ERRORS)
+def test_type_errors_name_the_argument(call, message):
+    with pytest.raises(TypeError, match="^" + message.replace("(", r"\(").replace(")", r"\)")):
+        call()
+
+
+def test_signatures_are_real(solver):
+    signature = inspect.signature(kelvaro.solve)
+    assert list(signature.parameters) == ["facelets", "max_length", "time_limit", "separator",
+                                          "threads", "budget", "cancel"]
+    assert [p.default for p in signature.parameters.values()][1:] == [
+        kelvaro.DEFAULT_MAX_LENGTH, kelvaro.DEFAULT_TIME_LIMIT, True, 1, None, None]
+    assert signature.parameters["max_length"].annotation is int
+    assert signature.parameters["cancel"].kind is inspect.Parameter.KEYWORD_ONLY
+    assert str(inspect.signature(solver.solve_many)).startswith(
+        "(facelets_list: Iterable[str], threads: int = 0, max_length: int = 6767")
+    assert [(p.name, p.default) for p in inspect.signature(kelvaro.Solver).parameters.values()] \
+        == [("cache_dir", None), ("accelerate", False), ("threads", 0)]
+    for function in [kelvaro.scramble, kelvaro.verify, kelvaro.random_cubes,
+                     kelvaro.prepare_tables, kelvaro.Solver.rejection_reason]:
+        assert "handle" not in str(inspect.signature(function)) and function.__doc__
+    shown = pydoc.render_doc(kelvaro.Solver, renderer=pydoc.plaintext)
+    assert "solve(self, facelets: str, max_length: int = 6767" in shown and "handle" not in shown
+
+
+# The edges of the parameters' ranges, the same in every face of the library.
+ACCEPTED_OPTIONS = [
+    ({"max_length": -1}, None),
+    ({"max_length": -2**31}, None),
+    ({"max_length": 0}, None),
+    ({"max_length": 2**31 - 1}, "L2 . D "),
+    # A long search that gives up at its first check.
+    ({"time_limit": -5, "max_length": 16}, None),
+    ({"time_limit": -2**31, "max_length": 16}, None),
+    ({"time_limit": 2**31 - 1}, "L2 . D "),
+    ({"threads": 0}, "L2 . D "),
+    ({"threads": kelvaro.MAX_THREADS}, "L2 . D "),
+    ({"budget": 0}, "L2 . D "),
+    ({"budget": None}, "L2 . D "),
+    ({"budget": kelvaro.MAX_BUDGET}, "L2 . D "),  # ends when no shorter one exists
+]
+
+
+@pytest.mark.parametrize("options, answer", ACCEPTED_OPTIONS)
+def test_the_edges_of_the_ranges_are_accepted(cubes, options, answer):
+    cube = TWO_MOVES if answer else cubes[0]
+    assert kelvaro.solve(cube, **options) == answer
+    assert kelvaro.solve_many([cube], **options) == [answer]
+
+
 WRONG_VALUES = [
-    (lambda: kelvaro.solve("UUUé" + SOLVED[4:]), "facelets: character 'é' at position 4 is not ASCII"),
-    (lambda: kelvaro.solve("\udc80"), "not ASCII"),
-    (lambda: kelvaro.solve(SOLVED, max_length=-1), "max_length must be from 0"),
-    (lambda: kelvaro.solve(SOLVED, max_length=2**31), "max_length must be from 0"),
-    (lambda: kelvaro.solve(SOLVED, time_limit=-5), "time_limit must be from 0"),
-    (lambda: kelvaro.solve(SOLVED, threads=-1), "threads must be from 0 to 1024"),
-    (lambda: kelvaro.solve(SOLVED, threads=100000), "threads must be from 0 to 1024"),
-    (lambda: kelvaro.solve(SOLVED, budget=-1), "budget must be"),
-    (lambda: kelvaro.solve(SOLVED, budget=math.nan), "budget must be"),
-    (lambda: kelvaro.solve(SOLVED, budget=math.inf), "budget must be"),
-    (lambda: kelvaro.solve_many([SOLVED, "Ü"]), r"facelets_list\[1\]: character 'Ü'"),
-    (lambda: kelvaro.solve_many([SOLVED], threads=-2), "threads must be from 0"),
-    (lambda: kelvaro.rejection_reason("ŭ"), "not ASCII"),
-    (lambda: kelvaro.pattern(SOLVED, "☺"), "goal: character"),
-    (lambda: kelvaro.facelets_from_colors("🟥" * 54), "stickers: character"),
-    (lambda: kelvaro.scramble("R \udc80"), ""),
+    (lambda: kelvaro.solve("x\ud800"),
+     r"^facelets: character U\+D800 at position 2 is a lone surrogate, which UTF-8 cannot hold$"),
+    (lambda: kelvaro.solve(SOLVED, max_length=2**31),
+     "^max_length must be from -2147483648 to 2147483647, not 2147483648$"),
+    (lambda: kelvaro.solve(SOLVED, max_length=-2**31 - 1), "^max_length must be from -2147483648"),
+    (lambda: kelvaro.solve(SOLVED, time_limit=2**100), "^time_limit must be from -2147483648"),
+    (lambda: kelvaro.solve(SOLVED, threads=-1), "^threads must be from 0 to 1024, not -1$"),
+    (lambda: kelvaro.solve(SOLVED, threads=1025), "^threads must be from 0 to 1024, not 1025$"),
+    (lambda: kelvaro.solve(SOLVED, budget=-1),
+     "^budget must be from 0 to 1000000 seconds, not -1$"),
+    (lambda: kelvaro.solve(SOLVED, budget=1e7),
+     "^budget must be from 0 to 1000000 seconds, not 10000000$"),
+    (lambda: kelvaro.solve(SOLVED, budget=kelvaro.MAX_BUDGET + 0.5), "^budget must be from 0"),
+    (lambda: kelvaro.solve(SOLVED, budget=math.nan), "^budget must be from 0 .*, not nan$"),
+    (lambda: kelvaro.solve(SOLVED, budget=math.inf), "^budget must be from 0 .*, not inf$"),
+    (lambda: kelvaro.solve_many([SOLVED], budget=1e7), "^budget must be from 0"),
+    (lambda: kelvaro.solve_many([SOLVED], threads=-2), "^threads must be from 0"),
+    (lambda: kelvaro.solve_many([SOLVED], max_length=2**31), "^max_length must be from"),
     (lambda: kelvaro.random_cubes(-1), "count must be from 0"),
     (lambda: kelvaro.random_cubes(1, -1), "seed must be from 0"),
     (lambda: kelvaro.random_cubes(1, 2**64), "seed must be from 0"),
@@ -464,6 +607,10 @@ DEFAULT_DIRS = [
     ({"KELVARO_CACHE": "", "XDG_CACHE_HOME": "xdg"}, "xdg/kelvaro"),
     ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": "relative/xdg"}, "home/.cache/kelvaro"),
     ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": None}, "home/.cache/kelvaro"),
+    # The library's user_cache_dir(): without HOME, cache/ under the working
+    # directory, the password database is not asked.
+    ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": None, "HOME": None}, "cache"),
+    ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": "", "HOME": ""}, "cache"),
 ]
 
 
@@ -482,9 +629,10 @@ def test_default_cache_dir(tmp_path, cache_dir, run_python, changes, expected):
     done = run_python("import kelvaro; print(kelvaro.default_cache_dir()); "
                       "print(kelvaro.solve(kelvaro.scramble('D\\' L2')))", env=env)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines() == [str(tmp_path / expected), "L2 . D "]
+    shown = expected if expected == "cache" else str(tmp_path / expected)
+    assert done.stdout.splitlines() == [shown, "L2 . D "]
     assert done.stderr == ""  # every table was found where expected
-    assert not (tmp_path / "cache").exists()
+    assert expected == "cache" or not (tmp_path / "cache").exists()
 
 
 def test_default_cache_dir_is_made_with_its_parents(tmp_path, run_python):

@@ -95,6 +95,89 @@ TEST(CubeText, ColorsAreReadThroughTheCentres) {
     }
 }
 
+// Symbols are characters, so any letters of any script may stand for the
+// faces, and a length counts characters.
+TEST(CubeText, ColorsMayBeAnyCharacters) {
+    std::string accented;
+    for (const char c : kAfterR) accented += c == 'B' ? std::string("\u00E9") : std::string(1, c);
+    EXPECT_EQ(facelets_from_colors(accented).text, kAfterR);
+    std::string oneAccent = kAfterR;
+    oneAccent.replace(53, 1, "\u00E9");
+    EXPECT_EQ(facelets_from_colors(oneAccent).error,
+              "sticker B9 carries U+00E9, which no centre carries");
+    EXPECT_EQ(facelets_from_colors(kAfterR + "\u00E9").error,
+              "the sticker text has 55 characters; it needs exactly 54");
+    EXPECT_EQ(facelets_from_colors(kAfterR.substr(0, 53) + "\xFF").error,
+              "sticker B9 carries 0xFF, which no centre carries");
+}
+
+TEST(CubeText, VerifySaysWhetherMovesSolveACube) {
+    const Verification solves = verify(kAfterR, "R'");
+    EXPECT_TRUE(solves.ok());
+    EXPECT_TRUE(solves.solves);
+    EXPECT_EQ(solves.cube, kSolved);
+    const Verification leaves = verify(kAfterR, "R' U");
+    EXPECT_TRUE(leaves.ok());
+    EXPECT_FALSE(leaves.solves);
+    EXPECT_EQ(leaves.cube, kAfterU);
+    EXPECT_TRUE(verify(kSolved, "").solves);
+
+    const Verification badMove = verify(kAfterR, "R' Q");
+    EXPECT_EQ(badMove.status, SolveStatus::UnknownMove);
+    EXPECT_EQ(badMove.error, "unknown move \"Q\"");
+    EXPECT_FALSE(badMove.solves);
+    EXPECT_TRUE(badMove.cube.empty());
+    const Verification badCube = verify(kTenU, "R");
+    EXPECT_EQ(badCube.status, SolveStatus::BadCount);
+    EXPECT_EQ(badCube.error, rejection_reason(kTenU).value());
+}
+
+TEST(CubeText, MoveListsUseTheSolutionNotation) {
+    EXPECT_EQ(move_list("L2 . D "), (std::vector<std::string>{"L2", "D"}));
+    EXPECT_EQ(move_list("RUR'U' F2' B\u2019"),
+              (std::vector<std::string>{"R", "U", "R'", "U'", "F2", "B'"}));
+    EXPECT_EQ(move_list(""), std::vector<std::string>{});
+    EXPECT_EQ(move_list("R x"), std::nullopt);
+}
+
+// Lengths and positions count characters; bytes that begin no UTF-8
+// sequence count one each.
+TEST(CubeText, CharactersAreCountedAsUtf8) {
+    EXPECT_EQ(character_count("R\u00E9\u20AC\U0001F600"), 4u);
+    EXPECT_EQ(character_count("\xFF\xC3"), 2u);
+    EXPECT_EQ(character_count("\xE0\x80\x80"), 3u);  // an overlong form
+    EXPECT_EQ(character_count("\xED\xA0\x80"), 3u);  // a surrogate
+    const std::vector<Utf8Character> chars = utf8_characters("a\u00E9\xFF");
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[1].bytes, "\u00E9");
+    EXPECT_EQ(chars[1].code_point, U'\u00E9');
+    EXPECT_EQ(chars[2].code_point, std::nullopt);
+
+    const std::string cube = kAfterR.substr(0, 53);
+    const struct {
+        std::string text, reason;
+        SolveStatus status;
+    } cases[]{
+        {cube + "\u00E9",
+         "character U+00E9 at position 54 (facelet B9) is not a face letter (U, R, F, D, L or B)",
+         SolveStatus::BadCharacter},
+        {"\u00E9" + cube,
+         "character U+00E9 at position 1 (facelet U1) is not a face letter (U, R, F, D, L or B)",
+         SolveStatus::BadCharacter},
+        {cube.substr(0, 52) + "\u00E9", "the facelet string has 53 characters; it needs 54",
+         SolveStatus::TooShort},
+        {cube + "B\u00E9", "the facelet string has 55 characters; it needs exactly 54",
+         SolveStatus::TooLong},
+        {cube + "\xFF",
+         "character 0xFF at position 54 (facelet B9) is not a face letter (U, R, F, D, L or B)",
+         SolveStatus::BadCharacter},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rejection_reason(c.text), c.reason);
+        EXPECT_EQ(scramble("", c.text).status, c.status);
+    }
+}
+
 TEST(CubeText, RandomCubesAreNamedByTheirSeed) {
     const std::vector<std::string> a = random_cubes(20, 7);
     EXPECT_EQ(a.size(), 20u);

@@ -190,6 +190,12 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
     short1.max_length = 1;
     SolveOptions outOfTime;
     outOfTime.time_limit = -1;
+    SolveOptions negativeBudget;
+    negativeBudget.budget = -1;
+    SolveOptions hugeBudget;
+    hugeBudget.budget = MAX_BUDGET + 0.5;
+    SolveOptions tooManyThreads;
+    tooManyThreads.threads = MAX_THREADS + 1;
     const std::string tooLong = std::string(D_PRIME_L2) + " ";
     std::mt19937_64 g(5);
     const struct {
@@ -210,11 +216,20 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
         {std::string(53, 'U') + "x", &defaults, SolveStatus::BadCharacter, "", "character 'x'"},
         {std::string(54, 'U'), &defaults, SolveStatus::BadCount, "",
          "each face letter must appear"},
+        {std::string(D_PRIME_L2).substr(0, 53) + "\u00E9", &defaults, SolveStatus::BadCharacter, "",
+         "character U+00E9 at position 54"},
+        {std::string(D_PRIME_L2), &negativeBudget, SolveStatus::BadOption, "",
+         "budget must be from 0 to 1000000 seconds, not -1"},
+        {std::string(D_PRIME_L2), &hugeBudget, SolveStatus::BadOption, "",
+         "budget must be from 0 to 1000000 seconds, not 1000000.5"},
+        {std::string(D_PRIME_L2), &tooManyThreads, SolveStatus::BadOption, "",
+         "threads must be from 0 to 1024, not 1025"},
     };
     for (const auto& c : cases) {
         const SolveOutcome o = solve(c.cube, *c.options);
         EXPECT_EQ(o.status, c.status) << c.cube;
         EXPECT_EQ(o.text, c.text) << c.cube;
+        EXPECT_EQ(o.moves, move_list(o.text).value()) << c.cube;
         EXPECT_TRUE(o.reason.starts_with(c.reason)) << c.cube << ": " << o.reason;
         EXPECT_EQ(o.reason.empty(), o.solved()) << c.cube;
     }
@@ -254,6 +269,53 @@ TEST_F(Library, SolveManyGivesWhatSolveGivesInInputOrder) {
         }
     }
     EXPECT_TRUE(solve_many({}, {}, 4).empty());
+}
+
+// The user's cache directory from the environment, in its order of choice.
+TEST(UserCacheDir, FollowsTheEnvironment) {
+    const struct {
+        const char *kelvaro, *xdg, *home;
+        std::string dir;
+    } cases[]{
+        {"/k", "/x", "/h", "/k"},
+        {"", "/x", "/h", "/x/kelvaro"},
+        {nullptr, "/x", "/h", "/x/kelvaro"},
+        {nullptr, "relative", "/h", "/h/.cache/kelvaro"},
+        {nullptr, "", "/h", "/h/.cache/kelvaro"},
+        {nullptr, nullptr, nullptr, std::string(DEFAULT_CACHE_DIR)},
+        {"rel/dir", nullptr, nullptr, "rel/dir"},
+    };
+    const auto keep = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto set = [](const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    const std::optional<std::string> kelvaro = keep("KELVARO_CACHE"), xdg = keep("XDG_CACHE_HOME"),
+                                     home = keep("HOME");
+    for (const auto& c : cases) {
+        set("KELVARO_CACHE", c.kelvaro);
+        set("XDG_CACHE_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(user_cache_dir(), c.dir);
+    }
+    // On a fresh account the levels above the directory are made, not the
+    // directory itself: a solver makes that one and reports its failure.
+    const test::TempDir fresh;
+    set("KELVARO_CACHE", nullptr);
+    set("XDG_CACHE_HOME", nullptr);
+    set("HOME", fresh.str().c_str());
+    EXPECT_EQ(user_cache_dir_with_parents(), fresh.str() + "/.cache/kelvaro");
+    EXPECT_TRUE(std::filesystem::is_directory(fresh.path() / ".cache"));
+    EXPECT_FALSE(std::filesystem::exists(fresh.path() / ".cache/kelvaro"));
+    set("KELVARO_CACHE", kelvaro ? kelvaro->c_str() : nullptr);
+    set("XDG_CACHE_HOME", xdg ? xdg->c_str() : nullptr);
+    set("HOME", home ? home->c_str() : nullptr);
 }
 
 }  // namespace

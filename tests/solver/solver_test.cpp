@@ -121,6 +121,24 @@ TEST_F(SolverTest, AnUnwritableDirectoryLeavesItSolving) {
     EXPECT_EQ(solver.solve(cubes(1, 3)[0]).text, shared().solve(cubes(1, 3)[0]).text);
 }
 
+// Without a sink of its own, a solver writes to standard error each failure
+// with its path and reason, once, however many tables it fails.
+TEST_F(SolverTest, TheDefaultSinkNamesAFailureOnce) {
+    const test::TempDir dir;
+    test::write_file(dir.path() / "file", {});
+    const std::string cache = (dir.path() / "file" / "cache").string();
+    testing::internal::CaptureStderr();
+    {
+        const Solver solver(SolverOptions{cache, false, {}, 1});
+        EXPECT_FALSE(solver.report().all_saved());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "cannot create cache directory " + cache + ": Not a directory\n";
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("cannot create cache tables directory"), std::string::npos) << said;
+}
+
 // A cancel token ends a solve under way within a moment, on one thread or
 // split, and before it starts when it is cancelled already.
 TEST_F(SolverTest, CancelledSolvesEndPromptly) {
@@ -152,7 +170,7 @@ TEST_F(SolverTest, ACancelledBudgetKeepsTheBestSolution) {
     const std::string cube = cubes(1, 8)[0];
     CancelToken token;
     SolveOptions options;
-    options.budget = 1e9;
+    options.budget = MAX_BUDGET;
     options.cancel = token;
     std::string first;
     options.on_improvement = [&](const SolveOutcome& found, double) {
