@@ -44,11 +44,12 @@ constexpr std::array kBenchOptions{
     flag_option("quiet", "leave out the messages of the table cache"),
     flag_option("accelerate", "solve with the acceleration tables (generated when missing)"),
     flag_option("compare", "with --accelerate: also solve without them and report both"),
+    flag_option("fast", "solve in the fast order, as 'solve --fast' does"),
 };
 
 constexpr std::string_view kUsage =
     "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--split] "
-    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]]";
+    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]] [--fast]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
@@ -67,6 +68,9 @@ constexpr std::string_view kDescription =
     "reported apart; --compare then solves the same cubes without them first and\n"
     "reports that run too, with the speed-up of the median and the mean.\n"
     "\n"
+    "--fast solves in the fast order of 'solve --fast', whose answers, and so\n"
+    "their signature, are its own.\n"
+    "\n"
     "Exit status: 0 when every cube was solved, 1 otherwise, 2 on a usage error.";
 
 struct BenchSettings {
@@ -81,6 +85,7 @@ struct BenchSettings {
     bool quiet = false;
     bool accelerate = false;
     bool compare = false;
+    bool fast = false;
 };
 
 struct SolveRecord {
@@ -125,6 +130,7 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     settings.quiet = parsed.has("quiet");
     settings.accelerate = parsed.has("accelerate");
     settings.compare = parsed.has("compare");
+    settings.fast = parsed.has("fast");
     if (settings.compare && !settings.accelerate) return "--compare needs --accelerate";
     settings.cache = cache_dir(parsed);
     return std::nullopt;
@@ -160,6 +166,7 @@ SolveOptions solve_options(const BenchSettings& settings) {
     SolveOptions options;
     options.max_length = settings.maxLength;
     options.time_limit = settings.timeLimit;
+    options.fast = settings.fast;
     return options;
 }
 
@@ -254,10 +261,10 @@ std::string hex(uint64_t value) {
 std::string text_report(const BenchSettings& b, const Summary& s) {
     std::string t;
     t += "tables:      " + s.tableSource + format(" in %.1f ms\n", s.tableMilliseconds);
-    t += format("cubes:       %lld (seed %llu, max length %d, %u thread%s%s)\n",
+    t += format("cubes:       %lld (seed %llu, max length %d, %u thread%s%s%s)\n",
                 static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed),
                 b.maxLength, b.threads, b.threads == 1 ? "" : "s",
-                b.split ? ", each cube split" : "");
+                b.split ? ", each cube split" : "", b.fast ? ", fast order" : "");
     if (b.timeLimit != DEFAULT_TIME_LIMIT) t += format("time limit:  %d s per cube\n", b.timeLimit);
     t += format("per solve:   median %.1f us, mean %.1f us, p99 %.1f us, max %.1f us\n", s.medianUs,
                 s.meanUs, s.p99Us, s.maxUs);
@@ -279,9 +286,9 @@ std::string json_report(const BenchSettings& b, const Summary& s) {
     std::string j = "{";
     j += format(
         "\"count\":%lld,\"seed\":%llu,\"max_length\":%d,\"time_limit\":%d,\"threads\":%u,"
-        "\"split\":%s,",
+        "\"split\":%s,\"fast\":%s,",
         static_cast<long long>(b.count), static_cast<unsigned long long>(b.seed), b.maxLength,
-        b.timeLimit, b.threads, b.split ? "true" : "false");
+        b.timeLimit, b.threads, b.split ? "true" : "false", b.fast ? "true" : "false");
     j += "\"tables\":{\"source\":\"" + s.tableSource + "\"" +
          format(",\"milliseconds\":%.3f},", s.tableMilliseconds);
     if (!s.accelSource.empty())

@@ -49,12 +49,13 @@ constexpr std::array kSolveOptions{
     flag_option("json", "print one JSON object per input"),
     flag_option("quiet", "leave out the messages of the table cache"),
     flag_option("accelerate", "use the acceleration tables (generated when missing)"),
+    flag_option("fast", "search in the fast order: six views of each cube at once"),
 };
 
 constexpr std::string_view kUsage =
     "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
     "[--split] [--budget S] [--verbose] [--colors] [--json] [--quiet] [--accelerate] "
-    "[FACELETS ...]";
+    "[--fast] [FACELETS ...]";
 constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
@@ -89,6 +90,12 @@ constexpr std::string_view kDescription =
     "\n"
     "--accelerate gives the same answers faster, with three more tables (93 MB)\n"
     "in the cache directory, generated there when missing.\n"
+    "\n"
+    "--fast searches the cube seen along each of its three axes, and its inverse\n"
+    "seen along each, at once, and prints the first solution of at most\n"
+    "--max-length moves found so: short solutions come far sooner, with answers\n"
+    "of their own (the same for every number of threads). The \". \" stands where\n"
+    "the moves of the two phases meet.\n"
     "\n"
     "While solving, a progress bar (or the count of answers, when the number of\n"
     "inputs is not known) is drawn on standard error when it is a terminal, the\n"
@@ -331,6 +338,7 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
     settings.verbose = parsed.has("verbose");
     settings.quiet = parsed.has("quiet");
     settings.accelerate = parsed.has("accelerate");
+    settings.solve.fast = parsed.has("fast");
     // A single facelet string given is searched by all the threads.
     settings.split = parsed.has("split") || parsed.positional.size() == 1;
 

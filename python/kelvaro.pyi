@@ -121,6 +121,7 @@ class Solver:
         budget: Optional[float] = None,
         *,
         cancel: Optional[CancelToken] = None,
+        fast: bool = False,
     ) -> Optional[Solution]:
         """The Solution, or None when a limit is reached first or the solve is
         cancelled. Raises ValueError (the rejection reason) for a text that is
@@ -141,6 +142,7 @@ class Solver:
         budget: Optional[float] = None,
         *,
         cancel: Optional[CancelToken] = None,
+        fast: bool = False,
     ) -> list[_Answer]:
         """An answer for each entry in input order: its Solution, None where a
         limit is reached or the batch is cancelled, or a Failure where solve()
@@ -184,6 +186,7 @@ def solve(
     budget: Optional[float] = None,
     *,
     cancel: Optional[CancelToken] = None,
+    fast: bool = False,
 ) -> Optional[Solution]:
     """Solver.solve() with the default solver."""
 
@@ -196,6 +199,7 @@ def solve_many(
     budget: Optional[float] = None,
     *,
     cancel: Optional[CancelToken] = None,
+    fast: bool = False,
 ) -> list[_Answer]:
     """Solver.solve_many() with the default solver."""
 

@@ -163,13 +163,15 @@ double budget_arg(py::handle obj) {
 // The options of a solve; ValueError, in the library's words, for options
 // outside their ranges.
 kelvaro::SolveOptions solve_options(py::handle max_length, py::handle time_limit,
-                                    py::handle separator, py::handle threads, py::handle budget) {
+                                    py::handle separator, py::handle threads, py::handle budget,
+                                    py::handle fast) {
     kelvaro::SolveOptions options;
     options.max_length = int32_arg(max_length, "max_length");
     options.time_limit = int32_arg(time_limit, "time_limit");
     options.separator = bool_arg(separator, "separator");
     options.threads = threads_arg(threads, "threads");
     options.budget = budget_arg(budget);
+    options.fast = bool_arg(fast, "fast");
     if (std::optional<std::string> invalid = kelvaro::invalid_options(options))
         raise(PyExc_ValueError, *invalid);
     return options;
@@ -360,11 +362,11 @@ class Solver {
     }
 
     py::object solve(py::handle facelets, py::handle max_length, py::handle time_limit,
-                     py::handle separator, py::handle threads, py::handle budget,
-                     py::handle cancel) {
+                     py::handle separator, py::handle threads, py::handle budget, py::handle cancel,
+                     py::handle fast) {
         const std::string cube = facelets_arg(facelets, "facelets");
         kelvaro::SolveOptions options =
-            solve_options(max_length, time_limit, separator, threads, budget);
+            solve_options(max_length, time_limit, separator, threads, budget, fast);
         options.cancel = cancel_arg(cancel);
         const py::object solution_class = layer_class("Solution");
         const Use use(*this);
@@ -385,12 +387,12 @@ class Solver {
     // raises KeyboardInterrupt within a tenth of a second or so.
     py::list solve_many(py::handle facelets_list, py::handle threads, py::handle max_length,
                         py::handle time_limit, py::handle separator, py::handle budget,
-                        py::handle cancel) {
+                        py::handle cancel, py::handle fast) {
         const BatchInput input = facelets_list_arg(facelets_list);
         kelvaro::BatchOptions batch;
         batch.threads = threads_arg(threads, "threads");
         kelvaro::SolveOptions options =
-            solve_options(max_length, time_limit, separator, py::int_(1), budget);
+            solve_options(max_length, time_limit, separator, py::int_(1), budget, fast);
         const std::optional<kelvaro::CancelToken> asked = cancel_arg(cancel);
         kelvaro::CancelToken stop = asked ? asked->child() : kelvaro::CancelToken();
         options.cancel = stop;
@@ -682,7 +684,8 @@ class Solver:
     def solve(self, facelets: str, max_length: int = DEFAULT_MAX_LENGTH,
               time_limit: int = DEFAULT_TIME_LIMIT, separator: bool = True, threads: int = 1,
               budget: _Optional[float] = None, *,
-              cancel: _Optional[CancelToken] = None) -> _Optional[Solution]:
+              cancel: _Optional[CancelToken] = None,
+              fast: bool = False) -> _Optional[Solution]:
         """Solves one cube and returns its Solution, e.g. 'L2 . D '.
 
         The text is the phase-one moves, '. ' (when separator is true) and
@@ -701,14 +704,19 @@ class Solver:
         budget: seconds (None or 0: none, at most MAX_BUDGET) to spend looking
         for shorter solutions after the first; the result is then exactly
         what max_length=its length gives.
+        fast: search the cube seen along its three axes, and its inverse seen
+        along each, at once: short solutions far sooner, with answers of
+        their own (the same for every number of threads); the '. ' stands
+        where the moves of the two phases meet.
         """
         return self._core.solve(facelets, max_length, time_limit, separator, threads, budget,
-                                cancel)
+                                cancel, fast)
 
     def solve_many(self, facelets_list: _Iterable[str], threads: int = 0,
                    max_length: int = DEFAULT_MAX_LENGTH, time_limit: int = DEFAULT_TIME_LIMIT,
                    separator: bool = True, budget: _Optional[float] = None, *,
-                   cancel: _Optional[CancelToken] = None) -> list[_Union[Solution, Failure, None]]:
+                   cancel: _Optional[CancelToken] = None,
+                   fast: bool = False) -> list[_Union[Solution, Failure, None]]:
         """Solves each cube of an iterable of facelet strings on threads threads
         (0: all the solver's) and returns an answer for each, in input order.
 
@@ -721,7 +729,7 @@ class Solver:
         KeyboardInterrupt.
         """
         return self._core.solve_many(facelets_list, threads, max_length, time_limit, separator,
-                                     budget, cancel)
+                                     budget, cancel, fast)
 
     def rejection_reason(self, facelets: str) -> _Optional[str]:
         """Why facelets describes no possible cube, in words (the message of the
@@ -780,18 +788,20 @@ def prepare_tables(cache_dir: _Optional[_Path] = None,
 def solve(facelets: str, max_length: int = DEFAULT_MAX_LENGTH,
           time_limit: int = DEFAULT_TIME_LIMIT, separator: bool = True, threads: int = 1,
           budget: _Optional[float] = None, *,
-          cancel: _Optional[CancelToken] = None) -> _Optional[Solution]:
+          cancel: _Optional[CancelToken] = None, fast: bool = False) -> _Optional[Solution]:
     """Solver.solve() with the default solver."""
-    return _default().solve(facelets, max_length, time_limit, separator, threads, budget, cancel)
+    return _default().solve(facelets, max_length, time_limit, separator, threads, budget,
+                            cancel, fast)
 
 
 def solve_many(facelets_list: _Iterable[str], threads: int = 0,
                max_length: int = DEFAULT_MAX_LENGTH, time_limit: int = DEFAULT_TIME_LIMIT,
                separator: bool = True, budget: _Optional[float] = None, *,
-               cancel: _Optional[CancelToken] = None) -> list[_Union[Solution, Failure, None]]:
+               cancel: _Optional[CancelToken] = None,
+               fast: bool = False) -> list[_Union[Solution, Failure, None]]:
     """Solver.solve_many() with the default solver."""
     return _default().solve_many(facelets_list, threads, max_length, time_limit, separator,
-                                 budget, cancel)
+                                 budget, cancel, fast)
 
 
 def rejection_reason(facelets: str) -> _Optional[str]:

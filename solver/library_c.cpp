@@ -36,7 +36,7 @@ static_assert(kDefaultOptions.size == sizeof(kelvaro_solve_options) &&
               kDefaultOptions.max_length == kelvaro::DEFAULT_MAX_LENGTH &&
               kDefaultOptions.time_limit == kelvaro::DEFAULT_TIME_LIMIT &&
               kDefaultOptions.separator == 1 && kDefaultOptions.threads == 1 &&
-              kDefaultOptions.budget == 0);
+              kDefaultOptions.budget == 0 && kDefaultOptions.fast == 0);
 
 constexpr std::array<const char*, KELVARO_NOT_SOLVED + 1> kMessages{
     "success",
@@ -160,6 +160,7 @@ kelvaro::SolveOptions solve_options(const kelvaro_solve_options& given) {
         solve_options(given.max_length, given.time_limit, given.separator);
     options.threads = given.threads;
     options.budget = given.budget;
+    options.fast = given.fast != 0;
     return options;
 }
 

@@ -189,13 +189,13 @@ class PhaseTwo {
 }  // namespace
 
 int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTables& t,
-                  uint64_t& nodes, int32_t replayed, const AccelTables* accel) {
+                  uint64_t& nodes, int32_t replayed, const AccelTables* accel, int32_t cap) {
     if (d < 0 || d > MAX_SEARCH_LEVEL) return -1;
     const SolverTables& tables = *t.source;
     // In 64 bits, and no lower than -1 (no room at all), so that the lowest
     // maxLength neither overflows nor wraps around.
     const auto limit = static_cast<int32_t>(std::max<int64_t>(
-        -1, std::min<int64_t>({MAX_PHASE2_LENGTH, int64_t{maxLength} - d, MAX_SEARCH_LEVEL - d})));
+        -1, std::min<int64_t>({cap, int64_t{maxLength} - d, MAX_SEARCH_LEVEL - d})));
     const auto at = [](int32_t level) { return static_cast<std::size_t>(level); };
     const auto row = [](int32_t coord, int32_t m) {
         return static_cast<std::size_t>(coord * N_MOVE + m);

@@ -232,7 +232,8 @@ class PhaseOne {
             set_move(n, m);
             ++stats_.phase2_calls;
             const int32_t s =
-                phase_two(p_, d1_, maxLength_, t_, stats_.phase2_nodes, replayed_, accel_);
+                phase_two(p_, d1_, maxLength_, t_, stats_.phase2_nodes, replayed_, accel_,
+                          part_ != nullptr ? part_->phase2Cap : MAX_PHASE2_LENGTH);
             replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
             // Accepted when phase two added no move, or its first move may

@@ -18,12 +18,14 @@ namespace kelvaro {
 
 struct AccelTables;
 
-// totalDepth with the tables at hand and a count of the phase-two nodes.
-// The phase-two coordinates at levels 1..replayed must already belong to the
-// moves below them (0 replays every move).
+// totalDepth with the tables at hand and a count of the phase-two nodes,
+// with phase two at most `cap` moves long. The phase-two coordinates at
+// levels 1..replayed must already belong to the moves below them (0
+// replays every move).
 [[nodiscard]] int32_t phase_two(searchpath_t& path, int32_t phase1Length, int32_t maxLength,
                                 const SearchTables& t, uint64_t& nodes, int32_t replayed = 0,
-                                const AccelTables* accel = nullptr);
+                                const AccelTables* accel = nullptr,
+                                int32_t cap = MAX_PHASE2_LENGTH);
 
 // solve_cube on prepared tables, with the acceleration tables `accel` or,
 // for nullptr, without them; the text is the same either way. When `cancel`
@@ -41,24 +43,34 @@ struct AccelTables;
                                      .count());
 }
 
-// The frame of every solve: the text checked, `search(start, outcome)` run
-// for an acceptable cube on its start record (it fills the status, the
-// solution and the work), then the time taken and, for no solution, the
-// reason in words.
+// The frame of every solve: the text checked, `search(cube, outcome)` run
+// for an acceptable cube on its cubies (it fills the status, the solution
+// and the work), then the time taken and, for no solution, the reason in
+// words.
 template <typename Search>
-[[nodiscard]] SolveOutcome framed_solve(std::string_view cubeString, int32_t maxLength,
-                                        int32_t timeLimit, Search&& search) {
+[[nodiscard]] SolveOutcome framed_cube_solve(std::string_view cubeString, int32_t maxLength,
+                                             int32_t timeLimit, Search&& search) {
     const auto began = std::chrono::steady_clock::now();
     SolveOutcome outcome;
     const CubeCheck check = check_cube_string(cubeString);
     if (check.rejection)
         outcome.status = *check.rejection;
     else
-        search(start_searchpath(get_coordcube(check.cube)), outcome);
+        search(check.cube, outcome);
     outcome.nanoseconds = nanoseconds_since(began);
     if (!outcome.solved())
         outcome.reason = describe_failure(outcome, cubeString, maxLength, timeLimit);
     return outcome;
+}
+
+// The same, with `search(start, outcome)` run on the cube's start record.
+template <typename Search>
+[[nodiscard]] SolveOutcome framed_solve(std::string_view cubeString, int32_t maxLength,
+                                        int32_t timeLimit, Search&& search) {
+    return framed_cube_solve(cubeString, maxLength, timeLimit,
+                             [&](const cubiecube_t& cube, SolveOutcome& outcome) {
+                                 search(start_searchpath(get_coordcube(cube)), outcome);
+                             });
 }
 
 // Phase one may deepen to `length` only if phase two behind it stays within
@@ -87,8 +99,10 @@ inline constexpr int32_t MAX_PART_LEVEL = 6;
 //   to `collect` with the record (moves at levels 0..collectLevel-1) and its
 //   bound, the largest of its distances;
 // - where the search checks its time limit it also asks `stop`, and ends
-//   with Cancelled when it answers true.
+//   with Cancelled when it answers true;
+// - phase two may add up to `phase2Cap` moves (still within the record).
 struct PhaseOnePart {
+    int32_t phase2Cap = MAX_PHASE2_LENGTH;
     int32_t fixedLevels = 0;
     std::array<MoveList<N_MOVE>, MAX_PART_LEVEL> fixed{};
     int32_t collectLevel = -1;

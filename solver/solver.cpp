@@ -20,6 +20,7 @@
 
 #include "accel/accel_tables.h"
 #include "cube_defs.h"
+#include "fast/fast_search.h"
 #include "kelvaro/kelvaro.h"
 #include "messages.h"
 #include "rejection.h"
@@ -273,13 +274,23 @@ struct Solver::State {
     [[nodiscard]] SolveOutcome search(std::string_view facelets, const SolveOptions& options,
                                       Helpers helpers, const std::atomic<bool>* cancel,
                                       const SolutionCallback& onImprovement) const {
+        const auto began = std::chrono::steady_clock::now();
         const int32_t markPhases = options.separator ? 1 : 0;
+        if (options.fast) {
+            const FastLimits limits{options.max_length,
+                                    options.time_limit,
+                                    std::time(nullptr),
+                                    std::nullopt,
+                                    cancel,
+                                    accel};
+            return solve_fast(facelets, limits, markPhases, helpers.pool, helpers.count,
+                              options.budget, began, onImprovement);
+        }
         // A budget or a callback takes the split search, which can end a
         // search under way.
         if (helpers.pool == nullptr && !(options.budget > 0) && !onImprovement)
             return solve_cube_with(facelets, options.max_length, options.time_limit, markPhases,
                                    accel, cancel);
-        const auto began = std::chrono::steady_clock::now();
         const SplitLimits limits{options.max_length,
                                  options.time_limit,
                                  std::time(nullptr),

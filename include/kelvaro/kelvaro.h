@@ -222,7 +222,7 @@ struct SolveOutcome {
     std::vector<std::string> moves;  // the moves of the text, one a move ("R2"), no separator
     std::string reason;              // why there is none, in words; empty when solved
     int32_t length = 0;              // total moves of the solution
-    int32_t phase1_length = 0;       // phase-one moves of the solution
+    int32_t phase1_length = 0;       // phase-one moves (fast order: moves before the separator)
     SearchStats stats;
     uint64_t nanoseconds = 0;  // time the solve took
 
@@ -250,6 +250,17 @@ struct SolveOptions {
     // finds, with the seconds since the start of the solve, on the thread
     // that solves the cube (the caller's, for solve()).
     std::function<void(const SolveOutcome&, double seconds)> on_improvement;
+    // The fast search order: the first solution of at most max_length moves
+    // found in six views of the cube at once (the cube seen along each of
+    // its three axes, and its inverse seen along each), taken in turn at
+    // each phase-one length, the views in that order. It finds short
+    // solutions (20 moves or fewer) far sooner than the default order, with
+    // texts of its own; the text is the same for every thread count, and
+    // with a budget, the shortest one found is kept. The separator stands
+    // where the moves of the two phases meet: after the phase-one moves, or,
+    // when the inverse won, before its phase-one moves inverted, which then
+    // come last; phase1_length counts the moves before the separator.
+    bool fast = false;
     // When given and cancelled, the solve ends within milliseconds with
     // status Cancelled and the reason "the solve was cancelled"; a budget
     // solve that has found a solution ends as when its budget is spent,

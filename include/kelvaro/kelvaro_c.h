@@ -208,15 +208,19 @@ typedef struct kelvaro_solve_options {
                          from the start of the solve (0: none); the answer is
                          the shortest text found, exactly what max_length = its
                          length gives */
+    int fast;         /* nonzero: the fast search order (SolveOptions::fast of the
+                         C++ interface): the cube searched along its three axes and
+                         as its inverse at once, short solutions far sooner, answers
+                         of their own */
 } kelvaro_solve_options;
 
 /* Every default of a kelvaro_solve_options: the limits of
  * kelvaro_solver_solve with no limit met, the separator, one thread, no
- * budget. */
+ * budget, the default search order. */
 #define KELVARO_SOLVE_OPTIONS_INIT                                                                \
     {                                                                                             \
         sizeof(kelvaro_solve_options), KELVARO_DEFAULT_MAX_LENGTH, KELVARO_DEFAULT_TIME_LIMIT, 1, \
-            1, 0.0                                                                                \
+            1, 0.0, 0                                                                             \
     }
 
 /* The numbers of a solution beside its text. The caller sets `size` to

@@ -44,8 +44,9 @@ constexpr int facelet_at(const Point& p) {
     return -1;
 }
 
-// The three motions that generate the symmetries.
-enum class Motion : uint8_t { MirrorLR, QuarterTurnU, HalfTurnF };
+// The three motions that generate the symmetries, and the third of a turn
+// about the URF-DBL diagonal that carries one axis to the next.
+enum class Motion : uint8_t { MirrorLR, QuarterTurnU, HalfTurnF, ThirdTurnURF };
 
 constexpr Point moved(Motion motion, const Point& p) {
     switch (motion) {
@@ -53,8 +54,10 @@ constexpr Point moved(Motion motion, const Point& p) {
             return {-p[0], p[1], p[2]};
         case Motion::QuarterTurnU:
             return {-p[2], p[1], p[0]};  // F to L, as the move U
+        case Motion::HalfTurnF:
+            return {-p[0], -p[1], p[2]};
         default:
-            return {-p[0], -p[1], p[2]};  // HalfTurnF
+            return {p[1], p[2], p[0]};  // ThirdTurnURF: U to R, R to F, F to U
     }
 }
 
@@ -343,8 +346,28 @@ int inverse_symmetry(int s) {
 cubiecube_t conjugate_by_facelets(const cubiecube_t& x, int s) {
     const Symmetries& sym = symmetries();
     const auto i = static_cast<std::size_t>(s);
-    return cube_of(product(product(sym.arrangement[i], arrangement_of(x)),
-                           sym.arrangement[static_cast<std::size_t>(sym.inverse[i])]));
+    return conjugate_by_motion(x, sym.arrangement[i],
+                               sym.arrangement[static_cast<std::size_t>(sym.inverse[i])]);
+}
+
+cubiecube_t conjugate_by_motion(const cubiecube_t& x, const FaceletArrangement& motion,
+                                const FaceletArrangement& inverse) {
+    return cube_of(product(product(motion, arrangement_of(x)), inverse));
+}
+
+const FaceletArrangement& diagonal_turn_arrangement() {
+    static const FaceletArrangement turn = arrangement_of_motion(Motion::ThirdTurnURF);
+    return turn;
+}
+
+FaceletArrangement inverse_arrangement(const FaceletArrangement& a) {
+    FaceletArrangement inverse{};
+    for (std::size_t p = 0; p < a.size(); ++p) inverse[a[p]] = static_cast<uint8_t>(p);
+    return inverse;
+}
+
+FaceletArrangement arrangement_product(const FaceletArrangement& a, const FaceletArrangement& b) {
+    return product(a, b);
 }
 
 // Every symmetry takes U/D facelets to U/D facelets, so it moves the corners

@@ -49,6 +49,22 @@ using FaceletArrangement = std::array<uint8_t, N_FACELET>;
 // The same, on the cubies.
 [[nodiscard]] cubiecube_t conjugate(const cubiecube_t& x, int s);
 
+// ---- Whole-cube motions on the facelets ----
+
+// The whole-cube rotation by a third of a turn about the URF-DBL diagonal,
+// which carries U to R, R to F and F to U (so the U-D axis to the R-L axis,
+// and that one to the F-B axis), as a motion of the 54 facelets.
+[[nodiscard]] const FaceletArrangement& diagonal_turn_arrangement();
+// The motion that undoes `a`, and the motion a, then b.
+[[nodiscard]] FaceletArrangement inverse_arrangement(const FaceletArrangement& a);
+[[nodiscard]] FaceletArrangement arrangement_product(const FaceletArrangement& a,
+                                                     const FaceletArrangement& b);
+// motion * x * inverse, computed on the facelets: the cube x seen after the
+// whole cube is moved by `motion` (whose inverse is `inverse`).
+[[nodiscard]] cubiecube_t conjugate_by_motion(const cubiecube_t& x,
+                                              const FaceletArrangement& motion,
+                                              const FaceletArrangement& inverse);
+
 // ---- Coordinates of the acceleration tables ----
 
 // Phase one: flip and slice together, slice * 2048 + flip.

@@ -282,41 +282,54 @@ SolveOutcome solve_split(std::string_view cubeString, const SplitLimits& limits,
                         });
 }
 
-SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits,
-                                 int32_t markPhases, std::string_view tableDir, SplitPool* pool,
-                                 unsigned helpers, double budgetSeconds,
-                                 std::chrono::steady_clock::time_point began,
-                                 const SolutionCallback& onSolution) {
+SolveOutcome shorten_within_budget(SolveOutcome best, double budgetSeconds,
+                                   std::chrono::steady_clock::time_point began,
+                                   const SolutionCallback& onSolution,
+                                   const ShorterSearch& shorter) {
     using Clock = std::chrono::steady_clock;
     const auto seconds_since_start = [&] {
         return std::chrono::duration<double>(Clock::now() - began).count();
     };
-    SolveOutcome best = solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
     if (!best.solved()) return best;
     if (onSolution) onSolution(best, seconds_since_start());
     // Not a positive number (NaN included): no budget.
     if (!(budgetSeconds > 0)) return best;
+    std::optional<Clock::time_point> deadline;
     if (std::isfinite(budgetSeconds)) {
         const auto budget = std::chrono::duration<double>(budgetSeconds);
         // Beyond what the clock can hold the budget never ends.
         if (budget < Clock::time_point::max() - began)
-            limits.deadline = began + std::chrono::duration_cast<Clock::duration>(budget);
+            deadline = began + std::chrono::duration_cast<Clock::duration>(budget);
     }
     SearchStats work = best.stats;
-    while (best.length > 0 && !(limits.deadline && Clock::now() >= *limits.deadline)) {
-        limits.maxLength = best.length - 1;
-        // No shorter solution lies below the phase-one length of this one:
-        // the search that found it, with a higher limit, found none there.
-        limits.firstLength = std::clamp(best.phase1_length, 1, std::max(1, limits.maxLength));
-        SolveOutcome shorter = solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
-        split::add_work(work, shorter.stats);
-        if (!shorter.solved()) break;
-        best = std::move(shorter);
+    while (best.length > 0 && !(deadline && Clock::now() >= *deadline)) {
+        SolveOutcome next = shorter(best, deadline);
+        split::add_work(work, next.stats);
+        if (!next.solved()) break;
+        best = std::move(next);
         if (onSolution) onSolution(best, seconds_since_start());
     }
     best.stats = work;
     best.nanoseconds = nanoseconds_since(began);
     return best;
+}
+
+SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits,
+                                 int32_t markPhases, std::string_view tableDir, SplitPool* pool,
+                                 unsigned helpers, double budgetSeconds,
+                                 std::chrono::steady_clock::time_point began,
+                                 const SolutionCallback& onSolution) {
+    return shorten_within_budget(
+        solve_split(cubeString, limits, markPhases, tableDir, pool, helpers), budgetSeconds, began,
+        onSolution, [&](const SolveOutcome& best, const auto& deadline) {
+            limits.deadline = deadline;
+            limits.maxLength = best.length - 1;
+            // No shorter solution lies below the phase-one length of this
+            // one: the search that found it, with a higher limit, found none
+            // there.
+            limits.firstLength = std::clamp(best.phase1_length, 1, std::max(1, limits.maxLength));
+            return solve_split(cubeString, limits, markPhases, tableDir, pool, helpers);
+        });
 }
 
 }  // namespace kelvaro

@@ -73,6 +73,19 @@ struct SplitLimits {
 // since `began`. A budget that is not a positive number means no budget; an
 // infinite one ends only when no shorter solution exists.
 using SolutionCallback = std::function<void(const SolveOutcome&, double seconds)>;
+
+// The budget loop of a search order: given the first outcome `best`, calls
+// `shorter(best, deadline)` for a solve with maxLength best.length - 1 that
+// ends at the deadline (nothing: no deadline), while it finds one and the
+// budget lasts; the outcome and the callbacks as solve_within_budget()
+// gives them.
+using ShorterSearch = std::function<SolveOutcome(
+    const SolveOutcome& best,
+    const std::optional<std::chrono::steady_clock::time_point>& deadline)>;
+[[nodiscard]] SolveOutcome shorten_within_budget(SolveOutcome best, double budgetSeconds,
+                                                 std::chrono::steady_clock::time_point began,
+                                                 const SolutionCallback& onSolution,
+                                                 const ShorterSearch& shorter);
 [[nodiscard]] SolveOutcome solve_within_budget(std::string_view cubeString, SplitLimits limits,
                                                int32_t markPhases, std::string_view tableDir,
                                                SplitPool* pool, unsigned helpers,

@@ -460,6 +460,21 @@ static void structured(const kelvaro_solver* solver) {
         }
     }
 
+    /* The fast order: a solution of at most 21 moves that solves the cube. */
+    {
+        kelvaro_solve_options fast = KELVARO_SOLVE_OPTIONS_INIT;
+        kelvaro_solution numbers = {sizeof numbers, -7, -7};
+        char text[KELVARO_TEXT_SIZE];
+        char words[KELVARO_REASON_SIZE];
+        char cube[KELVARO_TEXT_SIZE];
+        fast.fast = 1;
+        fast.max_length = 21;
+        CHECK(kelvaro_solver_solve_ex(solver, HARD, &fast, text, sizeof text, words, sizeof words,
+                                      &numbers) == KELVARO_OK);
+        CHECK(numbers.length > 0 && numbers.length <= 21);
+        CHECK(kelvaro_verify(HARD, text, cube, sizeof cube) == KELVARO_OK);
+    }
+
     /* The structs' sizes: one below this version's is refused and its
      * struct left alone, a larger one (a later header's) is read as far as
      * this version knows. */

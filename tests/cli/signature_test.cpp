@@ -13,14 +13,9 @@
 
 namespace {
 
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-constexpr bool kFastBuild = true;
-#else
-constexpr bool kFastBuild = false;
-#endif
-
 TEST(SearchSignature, TheBenchCubesKeepTheirAnswers) {
-    if (!kFastBuild) GTEST_SKIP() << "needs an optimised build without sanitizers";
+    if (!kelvaro::test::OPTIMISED_BUILD)
+        GTEST_SKIP() << "needs an optimised build without sanitizers";
     const std::string threads = std::to_string(std::max(1U, std::thread::hardware_concurrency()));
     const kelvaro::test::ProcessResult r = kelvaro::test::run_cli(
         {"bench", "--json", "--threads", threads, "--cache", kelvaro::test::shared_cache_dir()});

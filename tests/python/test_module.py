@@ -439,12 +439,24 @@ def test_type_errors_name_the_argument(call, message):
         call()
 
 
+def test_the_fast_order_solves_within_the_limit(solver, cubes):
+    """The fast order's answers are its own: each solves its cube within the
+    limit, the same on any number of threads and in a batch."""
+    answers = solver.solve_many(cubes[:10], max_length=21, fast=True)
+    for cube, answer in zip(cubes, answers):
+        assert isinstance(answer, kelvaro.Solution) and answer.length <= 21
+        assert kelvaro.verify(cube, answer.text).solves
+        assert solver.solve(cube, max_length=21, threads=2, fast=True) == answer
+    with pytest.raises(TypeError, match="^fast must be bool, not int"):
+        solver.solve(cubes[0], fast=1)
+
+
 def test_signatures_are_real(solver):
     signature = inspect.signature(kelvaro.solve)
     assert list(signature.parameters) == ["facelets", "max_length", "time_limit", "separator",
-                                          "threads", "budget", "cancel"]
+                                          "threads", "budget", "cancel", "fast"]
     assert [p.default for p in signature.parameters.values()][1:] == [
-        kelvaro.DEFAULT_MAX_LENGTH, kelvaro.DEFAULT_TIME_LIMIT, True, 1, None, None]
+        kelvaro.DEFAULT_MAX_LENGTH, kelvaro.DEFAULT_TIME_LIMIT, True, 1, None, None, False]
     assert signature.parameters["max_length"].annotation is int
     assert signature.parameters["cancel"].kind is inspect.Parameter.KEYWORD_ONLY
     assert str(inspect.signature(solver.solve_many)).startswith(

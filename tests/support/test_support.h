@@ -14,6 +14,14 @@
 
 namespace kelvaro::test {
 
+// An optimised build without sanitizers, where the tests that solve many
+// cubes take seconds.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+inline constexpr bool OPTIMISED_BUILD = true;
+#else
+inline constexpr bool OPTIMISED_BUILD = false;
+#endif
+
 // A cache directory shared by every test process of this build, so the
 // tables are generated once and loaded everywhere else.
 inline std::string shared_cache_dir() {
