@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -45,11 +46,12 @@ constexpr std::array kBenchOptions{
     flag_option("accelerate", "solve with the acceleration tables (generated when missing)"),
     flag_option("compare", "with --accelerate: also solve without them and report both"),
     flag_option("fast", "solve in the fast order, as 'solve --fast' does"),
+    flag_option("optimal", "solve optimally (the optimal tables are generated when missing)"),
 };
 
 constexpr std::string_view kUsage =
     "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--split] "
-    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]] [--fast]";
+    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]] [--fast] [--optimal]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
@@ -71,6 +73,9 @@ constexpr std::string_view kDescription =
     "--fast solves in the fast order of 'solve --fast', whose answers, and so\n"
     "their signature, are its own.\n"
     "\n"
+    "--optimal solves each cube optimally (solve --optimal) and also reports the\n"
+    "nodes of the optimal search and how many cubes took each length.\n"
+    "\n"
     "Exit status: 0 when every cube was solved, 1 otherwise, 2 on a usage error.";
 
 struct BenchSettings {
@@ -86,6 +91,7 @@ struct BenchSettings {
     bool accelerate = false;
     bool compare = false;
     bool fast = false;
+    bool optimal = false;
 };
 
 struct SolveRecord {
@@ -110,6 +116,7 @@ struct Summary {
     double nsPerNode = 0;
     int64_t lengthSum = 0;
     uint64_t textHash = FNV_OFFSET;
+    std::map<int32_t, int64_t> lengths;  // cubes solved with each length
 };
 
 // Reads the options into `settings`; an error message when the command line
@@ -131,6 +138,7 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     settings.accelerate = parsed.has("accelerate");
     settings.compare = parsed.has("compare");
     settings.fast = parsed.has("fast");
+    settings.optimal = parsed.has("optimal");
     if (settings.compare && !settings.accelerate) return "--compare needs --accelerate";
     settings.cache = cache_dir(parsed);
     return std::nullopt;
@@ -167,6 +175,7 @@ SolveOptions solve_options(const BenchSettings& settings) {
     options.max_length = settings.maxLength;
     options.time_limit = settings.timeLimit;
     options.fast = settings.fast;
+    options.optimal = settings.optimal;
     return options;
 }
 
@@ -220,6 +229,7 @@ Summary summarize(const std::vector<SolveRecord>& records, std::chrono::nanoseco
         s.work.phase1_nodes += r.stats.phase1_nodes;
         s.work.phase2_calls += r.stats.phase2_calls;
         s.work.phase2_nodes += r.stats.phase2_nodes;
+        s.work.optimal_nodes += r.stats.optimal_nodes;
         for (const char c : r.text)
             s.textHash = (s.textHash ^ static_cast<unsigned char>(c)) * FNV_PRIME;
         s.textHash = (s.textHash ^ static_cast<unsigned char>('\n')) * FNV_PRIME;
@@ -229,6 +239,7 @@ Summary summarize(const std::vector<SolveRecord>& records, std::chrono::nanoseco
         }
         ++solved;
         s.lengthSum += r.length;
+        ++s.lengths[r.length];
         s.maxLength = std::max(s.maxLength, r.length);
     }
     std::sort(times.begin(), times.end());
@@ -243,7 +254,7 @@ Summary summarize(const std::vector<SolveRecord>& records, std::chrono::nanoseco
     s.wallSeconds = std::chrono::duration<double>(wall).count();
     s.solvesPerSecond = s.wallSeconds > 0 ? static_cast<double>(n) / s.wallSeconds : 0;
     s.meanLength = solved > 0 ? static_cast<double>(s.lengthSum) / static_cast<double>(solved) : 0;
-    const uint64_t nodes = s.work.phase1_nodes + s.work.phase2_nodes;
+    const uint64_t nodes = s.work.phase1_nodes + s.work.phase2_nodes + s.work.optimal_nodes;
     s.nsPerNode = nodes > 0 ? static_cast<double>(totalNs) / static_cast<double>(nodes) : 0;
     return s;
 }
@@ -277,6 +288,13 @@ std::string text_report(const BenchSettings& b, const Summary& s) {
         static_cast<unsigned long long>(s.work.phase1_nodes),
         static_cast<unsigned long long>(s.work.phase2_calls),
         static_cast<unsigned long long>(s.work.phase2_nodes), s.nsPerNode);
+    if (b.optimal) {
+        t += format("optimal:     %llu nodes; lengths",
+                    static_cast<unsigned long long>(s.work.optimal_nodes));
+        for (const auto& [length, cubes] : s.lengths)
+            t += format(" %d: %lld", length, static_cast<long long>(cubes));
+        t += '\n';
+    }
     t += format("signature:   length sum %lld, text hash %s\n", static_cast<long long>(s.lengthSum),
                 hex(s.textHash).c_str());
     return t;
@@ -306,6 +324,16 @@ std::string json_report(const BenchSettings& b, const Summary& s) {
         static_cast<unsigned long long>(s.work.phase1_nodes),
         static_cast<unsigned long long>(s.work.phase2_calls),
         static_cast<unsigned long long>(s.work.phase2_nodes), s.nsPerNode);
+    if (b.optimal) {
+        j += format("\"optimal\":{\"nodes\":%llu,\"lengths\":{",
+                    static_cast<unsigned long long>(s.work.optimal_nodes));
+        const char* comma = "";
+        for (const auto& [length, cubes] : s.lengths) {
+            j += format("%s\"%d\":%lld", comma, length, static_cast<long long>(cubes));
+            comma = ",";
+        }
+        j += "}},";
+    }
     j += format("\"signature\":{\"length_sum\":%lld,\"text_hash\":\"%s\"}",
                 static_cast<long long>(s.lengthSum), hex(s.textHash).c_str());
     return j + "}\n";
@@ -332,7 +360,8 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
         return Solver(SolverOptions{.cache_dir = settings.cache,
                                     .accelerate = accelerate,
                                     .sink = messages.sink(),
-                                    .threads = settings.threads});
+                                    .threads = settings.threads,
+                                    .optimal = settings.optimal});
     };
     // --compare: the plain solver too, opened first as it prepares the
     // twelve tables that the acceleration tables are made from.

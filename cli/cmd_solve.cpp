@@ -50,12 +50,13 @@ constexpr std::array kSolveOptions{
     flag_option("quiet", "leave out the messages of the table cache"),
     flag_option("accelerate", "use the acceleration tables (generated when missing)"),
     flag_option("fast", "search in the fast order: six views of each cube at once"),
+    flag_option("optimal", "find a shortest solution, proven shortest"),
 };
 
 constexpr std::string_view kUsage =
     "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
     "[--split] [--budget S] [--verbose] [--colors] [--json] [--quiet] [--accelerate] "
-    "[--fast] [FACELETS ...]";
+    "[--fast] [--optimal] [FACELETS ...]";
 constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
@@ -96,6 +97,17 @@ constexpr std::string_view kDescription =
     "--max-length moves found so: short solutions come far sooner, with answers\n"
     "of their own (the same for every number of threads). The \". \" stands where\n"
     "the moves of the two phases meet.\n"
+    "\n"
+    "With --optimal, each solution is a shortest one in the face-turn metric (a\n"
+    "quarter or half turn counts one), proven shortest, without a separator: the\n"
+    "first in a fixed move order at the fewest moves, the same for every number\n"
+    "of threads. It needs two more tables (70 MB) in the cache directory,\n"
+    "generated there when missing, and takes from milliseconds to hours a cube.\n"
+    "With --budget S too, the two-phase solution comes first and after S seconds\n"
+    "the shortest solution found so far is printed, with \"input N: L moves, at\n"
+    "least B\" on standard error when it is not proven shortest. --json then adds\n"
+    "\"optimal\" (whether the solution is proven shortest), \"nodes\" (searched)\n"
+    "and \"lower_bound\" (the fewest moves a solution can have, as proven).\n"
     "\n"
     "While solving, a progress bar (or the count of answers, when the number of\n"
     "inputs is not known) is drawn on standard error when it is a terminal, the\n"
@@ -154,7 +166,7 @@ SolverInput solver_input(const Input& given, bool colors) {
     return {std::move(*facelets.text), std::nullopt};
 }
 
-std::string json_line(std::string_view given, const SolveOutcome& outcome) {
+std::string json_line(std::string_view given, const SolveOutcome& outcome, bool optimal) {
     const bool solved = outcome.solved();
     std::string line = "{\"input\":" + json_string(given);
     line += ",\"solution\":" + (solved ? json_string(outcome.text) : std::string("null"));
@@ -164,6 +176,11 @@ std::string json_line(std::string_view given, const SolveOutcome& outcome) {
     line += ",\"reason\":" + (solved ? std::string("null") : json_string(outcome.reason));
     line += ",\"microseconds\":" + std::to_string(outcome.nanoseconds / 1000);
     line += ",\"moves\":" + (solved ? json_string_array(outcome.moves) : std::string("null"));
+    if (optimal) {
+        line += outcome.optimal ? ",\"optimal\":true" : ",\"optimal\":false";
+        line += ",\"nodes\":" + std::to_string(outcome.stats.optimal_nodes);
+        line += ",\"lower_bound\":" + std::to_string(outcome.lower_bound);
+    }
     line += '}';
     return line;
 }
@@ -261,10 +278,17 @@ class SolveRun {
         }
         const bool solved = outcome.solved();
         if (settings_.json)
-            io_.out << json_line(input.given, outcome) << '\n';
+            io_.out << json_line(input.given, outcome, settings_.solve.optimal) << '\n';
         else
             io_.out << (solved ? std::string_view(outcome.text) : NO_SOLUTION) << '\n';
         ++written_;
+        if (solved && settings_.solve.optimal && !outcome.optimal && !settings_.json) {
+            io_.out.flush();
+            std::lock_guard lock(errMutex_);
+            progress_.clear();
+            io_.err << "input " << input.number << ": " << outcome.length << " moves, at least "
+                    << outcome.lower_bound << '\n';
+        }
         if (!solved) {
             allSolved_ = false;
             if (!settings_.json) {
@@ -306,7 +330,8 @@ bool answer_all(const SolveSettings& settings, CommandIO io, int64_t total, bool
     const Solver solver(SolverOptions{.cache_dir = settings.cache,
                                       .accelerate = settings.accelerate,
                                       .sink = messages.sink(),
-                                      .threads = settings.threads});
+                                      .threads = settings.threads,
+                                      .optimal = settings.solve.optimal});
     messages.finish();
     const InputSource inputs = [&]() -> std::optional<Input> {
         if (first) return std::exchange(first, std::nullopt);
@@ -339,6 +364,7 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
     settings.quiet = parsed.has("quiet");
     settings.accelerate = parsed.has("accelerate");
     settings.solve.fast = parsed.has("fast");
+    settings.solve.optimal = parsed.has("optimal");
     // A single facelet string given is searched by all the threads.
     settings.split = parsed.has("split") || parsed.positional.size() == 1;
 

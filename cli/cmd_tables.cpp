@@ -1,6 +1,7 @@
 // kelvaro-cli tables: prepares the twelve solver tables as the first solve
 // does (load each from the cache directory, or generate and save it) and
 // reports on each.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ostream>
@@ -14,7 +15,7 @@ namespace kelvaro::cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "[--cache DIR] [--accelerate] [--json] [--quiet]";
+constexpr std::string_view kUsage = "[--cache DIR] [--accelerate] [--optimal] [--json] [--quiet]";
 constexpr std::string_view kDescription =
     "Prepares the twelve solver tables: each is loaded from its file in the\n"
     "cache directory when that file holds the correct table, and otherwise\n"
@@ -23,6 +24,10 @@ constexpr std::string_view kDescription =
     "\n"
     "With --accelerate, then the three acceleration tables the same way (their\n"
     "generation draws a progress bar on standard error when it is a terminal).\n"
+    "\n"
+    "With --optimal, then the two tables of the optimal search (solve --optimal)\n"
+    "the same way, with a progress bar; first their size and the time their\n"
+    "generation takes are stated on standard error.\n"
     "\n"
     "Then prints a report on standard output, one line per table: its name, its\n"
     "size in bytes, whether it was loaded, generated (no usable file) or\n"
@@ -40,6 +45,7 @@ constexpr std::string_view kDescription =
 constexpr std::array kOptions{
     CACHE_OPTION,
     flag_option("accelerate", "also prepare the acceleration tables"),
+    flag_option("optimal", "also prepare the optimal search's tables"),
     flag_option("json", "print the report as one JSON object"),
     flag_option("quiet", "leave out the messages of the table cache"),
 };
@@ -105,6 +111,21 @@ std::string json_report(const PreparationReport& report, std::string_view dir) {
     return json;
 }
 
+// Processor-seconds the optimal tables' generation takes, as measured.
+constexpr unsigned OPTIMAL_GENERATION_SECONDS = 15;
+
+// What --optimal states before the tables are prepared.
+std::string optimal_tables_notice(std::string_view dir) {
+    const std::size_t mib = (OPTIMAL_TABLE_BYTES + (std::size_t{1} << 19)) >> 20;
+    const unsigned processors = usable_processors();
+    const unsigned seconds = std::max(1U, OPTIMAL_GENERATION_SECONDS / processors);
+    return "The optimal search's tables take " + std::to_string(OPTIMAL_TABLE_BYTES) + " bytes (" +
+           std::to_string(mib) + " MiB) in " + quoted_text(dir) +
+           "; those missing there are generated now, in about " + std::to_string(seconds) +
+           (seconds == 1 ? " second" : " seconds") + " on " + std::to_string(processors) +
+           (processors == 1 ? " processor" : " processors") + ".\n";
+}
+
 }  // namespace
 
 int run_tables(std::span<const std::string_view> args, CommandIO io) {
@@ -118,8 +139,12 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
 
     io.out.flush();
     TableMessages messages(io, parsed.has("quiet"));
-    const Solver solver(SolverOptions{
-        .cache_dir = dir, .accelerate = parsed.has("accelerate"), .sink = messages.sink()});
+    const bool optimal = parsed.has("optimal");
+    if (optimal && !parsed.has("quiet")) io.err << optimal_tables_notice(dir) << std::flush;
+    const Solver solver(SolverOptions{.cache_dir = dir,
+                                      .accelerate = parsed.has("accelerate"),
+                                      .sink = messages.sink(),
+                                      .optimal = optimal});
     messages.finish();
     const PreparationReport& report = solver.report();
 

@@ -9,12 +9,12 @@ namespace {
 
 constexpr int BAR_WIDTH = 40;
 
-// The bar for a share `fraction` of the work done.
-std::string bar_text(double fraction) {
+// The bar for a share `fraction` of the work done on the tables `what`.
+std::string bar_text(std::string_view what, double fraction) {
     if (!(fraction > 0)) fraction = 0;
     fraction = std::min(fraction, 1.0);
     const auto filled = static_cast<std::size_t>(std::floor(fraction * BAR_WIDTH));
-    std::string bar = "\rGenerating acceleration tables [";
+    std::string bar = "\rGenerating " + std::string(what) + " tables [";
     bar.append(filled, '#');
     bar.append(static_cast<std::size_t>(BAR_WIDTH) - filled, ' ');
     bar += "] " + std::to_string(static_cast<int>(std::floor(fraction * 100))) + "%";
@@ -35,7 +35,9 @@ void TableMessages::receive(const Message& message) {
     std::lock_guard lock(mutex_);
     if (message.kind == MessageKind::Progress && message.text.empty()) {
         if (!terminal_) return;
-        std::string bar = bar_text(message.fraction);
+        // The optimal search's tables are named Opt...
+        std::string bar = bar_text(message.table.starts_with("Opt") ? "optimal" : "acceleration",
+                                   message.fraction);
         if (bar == bar_) return;
         err_ << bar << std::flush;
         bar_ = std::move(bar);

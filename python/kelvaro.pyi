@@ -54,8 +54,17 @@ class Solution(str):
 
     moves: list[str]  # one a move ("L2"), the phase separator left out
     length: int  # len(moves)
-    phase1_length: int  # the moves of phase one
-    def __new__(cls, text: str, moves: list[str], phase1_length: int) -> "Solution": ...
+    phase1_length: int  # the moves of phase one (0 for an optimal solve)
+    lower_bound: Optional[int]  # optimal solves: the fewest moves possible, as proven
+    optimal: bool  # proven shortest
+    def __new__(
+        cls,
+        text: str,
+        moves: list[str],
+        phase1_length: int,
+        lower_bound: Optional[int] = None,
+        optimal: bool = False,
+    ) -> "Solution": ...
     @property
     def text(self) -> str:
         """The text as a plain str, as str(solution) gives it."""
@@ -65,9 +74,10 @@ class Failure:
 
     status is the library's status name ("too_short", "too_long",
     "bad_character", "bad_count", "not_a_cube", "edge_missing",
-    "edge_flipped", "corner_missing", "corner_twisted", "parity"); reason the
-    words of the ValueError that solve() raises. str() gives the reason; it
-    is false in a condition; equal to a Failure of the same status and reason.
+    "edge_flipped", "corner_missing", "corner_twisted", "parity");
+reason the words of the ValueError that solve() raises.str() gives the reason;
+it is false in a condition;
+equal to a Failure of the same status and reason.
     """
 
     status: str
@@ -122,9 +132,11 @@ class Solver:
         *,
         cancel: Optional[CancelToken] = None,
         fast: bool = False,
+        optimal: bool = False,
     ) -> Optional[Solution]:
         """The Solution, or None when a limit is reached first or the solve is
-        cancelled. Raises ValueError (the rejection reason) for a text that is
+        cancelled. optimal: a shortest solution, proven shortest (with a
+        budget: the shortest found when it is spent, and its lower_bound). Raises ValueError (the rejection reason) for a text that is
         no cube. White space around facelets is dropped.
 
         max_length and time_limit: any 32-bit signed number (below 1: no
@@ -187,6 +199,7 @@ def solve(
     *,
     cancel: Optional[CancelToken] = None,
     fast: bool = False,
+    optimal: bool = False,
 ) -> Optional[Solution]:
     """Solver.solve() with the default solver."""
 

@@ -257,9 +257,13 @@ py::object layer_class(const char* name) {
     return py::module_::import("kelvaro").attr(name);
 }
 
-py::object solution_object(const py::object& solution_class, kelvaro::SolveOutcome&& outcome) {
+py::object solution_object(const py::object& solution_class, kelvaro::SolveOutcome&& outcome,
+                           bool optimal = false) {
+    if (!optimal)
+        return solution_class(py::str(outcome.text), py::cast(std::move(outcome.moves)),
+                              outcome.phase1_length);
     return solution_class(py::str(outcome.text), py::cast(std::move(outcome.moves)),
-                          outcome.phase1_length);
+                          outcome.phase1_length, outcome.lower_bound, outcome.optimal);
 }
 
 // The cubes of a batch: the facelet strings that can be given to the
@@ -363,11 +367,12 @@ class Solver {
 
     py::object solve(py::handle facelets, py::handle max_length, py::handle time_limit,
                      py::handle separator, py::handle threads, py::handle budget, py::handle cancel,
-                     py::handle fast) {
+                     py::handle fast, py::handle optimal) {
         const std::string cube = facelets_arg(facelets, "facelets");
         kelvaro::SolveOptions options =
             solve_options(max_length, time_limit, separator, threads, budget, fast);
         options.cancel = cancel_arg(cancel);
+        options.optimal = bool_arg(optimal, "optimal");
         const py::object solution_class = layer_class("Solution");
         const Use use(*this);
         kelvaro::SolveOutcome outcome;
@@ -376,7 +381,8 @@ class Solver {
             outcome = solver_->solve(cube, options);
         }
         messages_->log();
-        if (outcome.solved()) return solution_object(solution_class, std::move(outcome));
+        if (outcome.solved())
+            return solution_object(solution_class, std::move(outcome), options.optimal);
         if (gave_up(outcome.status)) return py::none();
         raise(PyExc_ValueError, outcome.reason);
     }
@@ -583,17 +589,23 @@ class Solution(str):
     text: the text as a plain str, e.g. 'L2 . D ' (str(solution) gives it too).
     moves: the moves, one a str ('L2', 'D'), the phase separator left out.
     length: how many moves (len(moves)); phase1_length: how many of them
-    are phase one's.
+    are phase one's (0 for an optimal solve).
+    lower_bound: for an optimal solve, the fewest moves a solution can have,
+    as proven by the search, else None; optimal: whether the solution is
+    proven shortest (length == lower_bound).
 
     A Solution is used as its text: it compares equal to it, prints as it
     and has its hash and repr.
     """
 
-    def __new__(cls, text: str, moves: list[str], phase1_length: int) -> "Solution":
+    def __new__(cls, text: str, moves: list[str], phase1_length: int,
+                lower_bound: _Optional[int] = None, optimal: bool = False) -> "Solution":
         self = super().__new__(cls, text)
         self.moves = list(moves)
         self.length = len(self.moves)
         self.phase1_length = phase1_length
+        self.lower_bound = lower_bound
+        self.optimal = optimal
         return self
 
     @property
@@ -601,7 +613,8 @@ class Solution(str):
         return str.__str__(self)
 
     def __reduce__(self):
-        return (Solution, (self.text, self.moves, self.phase1_length))
+        return (Solution,
+                (self.text, self.moves, self.phase1_length, self.lower_bound, self.optimal))
 
 
 @_dataclasses.dataclass(frozen=True)
@@ -684,8 +697,8 @@ class Solver:
     def solve(self, facelets: str, max_length: int = DEFAULT_MAX_LENGTH,
               time_limit: int = DEFAULT_TIME_LIMIT, separator: bool = True, threads: int = 1,
               budget: _Optional[float] = None, *,
-              cancel: _Optional[CancelToken] = None,
-              fast: bool = False) -> _Optional[Solution]:
+              cancel: _Optional[CancelToken] = None, fast: bool = False,
+              optimal: bool = False) -> _Optional[Solution]:
         """Solves one cube and returns its Solution, e.g. 'L2 . D '.
 
         The text is the phase-one moves, '. ' (when separator is true) and
@@ -708,9 +721,14 @@ class Solver:
         along each, at once: short solutions far sooner, with answers of
         their own (the same for every number of threads); the '. ' stands
         where the moves of the two phases meet.
+        optimal: a shortest solution in the face-turn metric, proven
+        shortest, without separator (the same text for any threads); it
+        needs the optimal tables (70 MB more in the cache directory, made on
+        the first optimal solve). With a budget, the shortest solution found
+        when it is spent, with its lower_bound proven so far.
         """
         return self._core.solve(facelets, max_length, time_limit, separator, threads, budget,
-                                cancel, fast)
+                                cancel, fast, optimal)
 
     def solve_many(self, facelets_list: _Iterable[str], threads: int = 0,
                    max_length: int = DEFAULT_MAX_LENGTH, time_limit: int = DEFAULT_TIME_LIMIT,
@@ -788,10 +806,11 @@ def prepare_tables(cache_dir: _Optional[_Path] = None,
 def solve(facelets: str, max_length: int = DEFAULT_MAX_LENGTH,
           time_limit: int = DEFAULT_TIME_LIMIT, separator: bool = True, threads: int = 1,
           budget: _Optional[float] = None, *,
-          cancel: _Optional[CancelToken] = None, fast: bool = False) -> _Optional[Solution]:
+          cancel: _Optional[CancelToken] = None, fast: bool = False,
+          optimal: bool = False) -> _Optional[Solution]:
     """Solver.solve() with the default solver."""
     return _default().solve(facelets, max_length, time_limit, separator, threads, budget,
-                            cancel, fast)
+                            cancel, fast, optimal)
 
 
 def solve_many(facelets_list: _Iterable[str], threads: int = 0,

@@ -25,7 +25,13 @@ packages=(
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed
   # the Debian packages: cpack's dependency lists (dpkg-shlibdeps), the manual page and lintian checks
   dpkg-dev man-db lintian
+  # the WebAssembly build (its optimizer needs acorn) and the page's browser test
+  emscripten node-acorn chromium
 )
+# Node and npm: Debian's packages, unless a node and an npm are installed
+# already (a nodejs package of another origin brings its own npm).
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -21,6 +21,7 @@
 #include <span>
 #include <utility>
 
+#include "portable.h"
 #include "table_build.h"
 #include "table_workers.h"
 
@@ -79,19 +80,12 @@ class PackedEntries {
 class EntryBits {
   public:
     explicit EntryBits(std::size_t entries)
-        : words_(std::make_unique_for_overwrite<uint64_t[]>((entries + 63) / 64)) {}
+        : words_(make_unique_for_overwrite<uint64_t[]>((entries + 63) / 64)) {}
 
-    [[nodiscard]] uint64_t word(std::size_t w) const {
-        return std::atomic_ref<uint64_t>(words_[w]).load(std::memory_order_relaxed);
-    }
-    void store(std::size_t w, uint64_t bits) {
-        std::atomic_ref<uint64_t>(words_[w]).store(bits, std::memory_order_relaxed);
-    }
+    [[nodiscard]] uint64_t word(std::size_t w) const { return relaxed_load(words_[w]); }
+    void store(std::size_t w, uint64_t bits) { relaxed_store(words_[w], bits); }
     [[nodiscard]] bool test(std::size_t i) const { return (word(i / 64) >> (i % 64)) & 1U; }
-    void set(std::size_t i) {
-        std::atomic_ref<uint64_t>(words_[i / 64])
-            .fetch_or(uint64_t{1} << (i % 64), std::memory_order_relaxed);
-    }
+    void set(std::size_t i) { relaxed_fetch_or(words_[i / 64], uint64_t{1} << (i % 64)); }
 
   private:
     std::unique_ptr<uint64_t[]> words_;
@@ -182,9 +176,9 @@ class BreadthFirstFill {
         switch (stage_) {
             case Stage::Clear: {
                 const std::size_t from = firstWord * 64 / PER_BYTE;
-                std::ranges::fill(bytes_.subspan(from, std::min(sliceWords_ * 64 / PER_BYTE,
-                                                                bytes_.size() - from)),
-                                  uint8_t{0xFF});
+                const std::span<uint8_t> bytes = bytes_.subspan(
+                    from, std::min(sliceWords_ * 64 / PER_BYTE, bytes_.size() - from));
+                std::fill(bytes.begin(), bytes.end(), uint8_t{0xFF});
                 for (std::size_t w = firstWord; w < endWord; ++w) {
                     visited_.store(w, 0);
                     before_.store(w, 0);

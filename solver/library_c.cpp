@@ -36,7 +36,8 @@ static_assert(kDefaultOptions.size == sizeof(kelvaro_solve_options) &&
               kDefaultOptions.max_length == kelvaro::DEFAULT_MAX_LENGTH &&
               kDefaultOptions.time_limit == kelvaro::DEFAULT_TIME_LIMIT &&
               kDefaultOptions.separator == 1 && kDefaultOptions.threads == 1 &&
-              kDefaultOptions.budget == 0 && kDefaultOptions.fast == 0);
+              kDefaultOptions.budget == 0 && kDefaultOptions.fast == 0 &&
+              kDefaultOptions.optimal == 0);
 
 constexpr std::array<const char*, KELVARO_NOT_SOLVED + 1> kMessages{
     "success",
@@ -161,6 +162,7 @@ kelvaro::SolveOptions solve_options(const kelvaro_solve_options& given) {
     options.threads = given.threads;
     options.budget = given.budget;
     options.fast = given.fast != 0;
+    options.optimal = given.optimal != 0;
     return options;
 }
 

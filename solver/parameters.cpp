@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,10 +26,24 @@ std::optional<std::string> environment(const char* name) {
 std::string number_text(double seconds) {
     std::array<char, 32> text{};
     // Fixed notation for the numbers people type, the shortest form for the rest.
-    const auto format =
-        std::abs(seconds) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+    const bool fixed = std::abs(seconds) < 1e15;
+#if defined(__cpp_lib_to_chars)
+    const auto format = fixed ? std::chars_format::fixed : std::chars_format::general;
     const auto end = std::to_chars(text.data(), text.data() + text.size(), seconds, format).ptr;
     return {text.data(), end};
+#else
+    // A library without floating-point to_chars: the fewest digits (after
+    // the point in fixed notation, in all otherwise) that read back as the
+    // number, which is what to_chars writes.
+    const int most_digits = fixed ? 30 : 17;
+    for (int digits = fixed ? 0 : 1;; ++digits) {
+        const int n =
+            std::snprintf(text.data(), text.size(), fixed ? "%.*f" : "%.*g", digits, seconds);
+        if (n < 0 || static_cast<std::size_t>(n) >= text.size()) return {};
+        if (digits >= most_digits || std::strtod(text.data(), nullptr) == seconds)
+            return {text.data(), static_cast<std::size_t>(n)};
+    }
+#endif
 }
 
 }  // namespace
@@ -37,6 +52,7 @@ std::optional<std::string> invalid_options(const SolveOptions& options) {
     if (options.threads > MAX_THREADS)
         return "threads must be from 0 to " + std::to_string(MAX_THREADS) + ", not " +
                std::to_string(options.threads);
+    if (options.fast && options.optimal) return "fast and optimal cannot be asked for together";
     if (!(options.budget >= 0 && options.budget <= MAX_BUDGET))
         return "budget must be from 0 to " + number_text(MAX_BUDGET) + " seconds, not " +
                number_text(options.budget);

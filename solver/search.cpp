@@ -185,13 +185,21 @@ class PhaseOne {
                                 std::array<uint8_t, N_MOVE>& exact) const {
         const AccelTables& a = *accel_;
         const SymmetryTables& sym = *a.sym;
+        // The (twist, flip) entry and the flip-slice class of each child are
+        // fetched ahead together: both miss the caches.
         std::array<std::size_t, N_MOVE> index;
+        for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
+            const uint32_t f = flipIndex[k] / N_SLICE;
+            index[k] = std::size_t{twistIndex[k] / N_SLICE} * N_FLIP + f;
+            __builtin_prefetch(a.twistFlip + (index[k] >> 1));
+            __builtin_prefetch(&sym.flipSliceClass[(flipIndex[k] % N_SLICE) * N_FLIP + f]);
+        }
         uint32_t near = 0;
         for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
-            const int f = static_cast<int>(flipIndex[k] / N_SLICE);
-            const int w = static_cast<int>(twistIndex[k] / N_SLICE);
-            near |= static_cast<uint32_t>(a.twist_flip_bound(w, f) <= left) << k;
+            const auto tf = static_cast<uint32_t>(index[k]);
+            near |= static_cast<uint32_t>(getPruning(a.twistFlip, tf) <= left) << k;
         }
         for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));

@@ -23,6 +23,9 @@
 #include "fast/fast_search.h"
 #include "kelvaro/kelvaro.h"
 #include "messages.h"
+#include "optimal/optimal_search.h"
+#include "optimal/optimal_tables.h"
+#include "portable.h"
 #include "rejection.h"
 #include "search_internal.h"
 #include "split/split_search.h"
@@ -70,11 +73,9 @@ class Workers {
         const std::lock_guard lock(mutex_);
         count = std::min(count, limit_);
         while (threads_.size() < count && !stopping_.load()) {
-            try {
-                threads_.emplace_back([this] { loop(); });
-            } catch (const std::system_error&) {
-                break;  // the threads there are do the work
-            }
+            std::optional<std::thread> thread = start_thread([this] { loop(); });
+            if (!thread) break;  // the threads there are do the work
+            threads_.push_back(std::move(*thread));
         }
         return static_cast<unsigned>(threads_.size());
     }
@@ -219,6 +220,7 @@ struct Solver::State {
     const AccelTables* accel = nullptr;
     unsigned maxThreads = 1;  // the threads it may use, the caller's included
     PreparationReport report;
+    MessageSink sink;                  // for the tables prepared by a solve
     std::unique_ptr<Workers> workers;  // none once closed
 
     // The threads for a solve or a batch that asks for `asked` (0: all).
@@ -275,6 +277,9 @@ struct Solver::State {
                                       Helpers helpers, const std::atomic<bool>* cancel,
                                       const SolutionCallback& onImprovement) const {
         const auto began = std::chrono::steady_clock::now();
+        if (options.optimal)
+            return solve_optimal(facelets, options, helpers.pool, helpers.count, cancel,
+                                 onImprovement, accel, cacheDir, sink);
         const int32_t markPhases = options.separator ? 1 : 0;
         if (options.fast) {
             const FastLimits limits{options.max_length,
@@ -575,15 +580,6 @@ class JoiningThread {
     std::thread thread_;
 };
 
-// A thread running `job`, or nothing when the system has none to give.
-std::optional<std::thread> start_thread(std::function<void()> job) {
-    try {
-        return std::thread(std::move(job));
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 std::size_t Solver::State::solve_stream(const CubeSource& next, const OutcomeSink& deliver,
@@ -644,6 +640,12 @@ Solver::Solver(SolverOptions options) : state_(std::make_unique<State>()) {
     } else {
         s.report = open_tables(s.cacheDir, sink);
     }
+    if (options.optimal) {
+        PreparationReport optimal = open_optimal(s.cacheDir, sink);
+        for (TableReport& table : optimal.tables) s.report.tables.push_back(std::move(table));
+        s.report.milliseconds += optimal.milliseconds;
+    }
+    s.sink = sink;
     s.maxThreads = thread_count(options.threads);
     s.workers = std::make_unique<Workers>(s.maxThreads - 1);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "messages.h"
+#include "portable.h"
 
 namespace kelvaro {
 
@@ -149,7 +150,7 @@ std::optional<uint64_t> file_digest(const std::string& path, std::size_t size) {
     const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
                                                                                 XXH3_freeState);
     if (!state || XXH3_64bits_reset(state.get()) != XXH_OK) return std::nullopt;
-    const auto buffer = std::make_unique_for_overwrite<std::array<std::byte, kDigestChunk>>();
+    const auto buffer = make_unique_for_overwrite<std::array<std::byte, kDigestChunk>>();
     for (std::size_t left = size; left > 0;) {
         const std::span<std::byte> chunk(buffer->data(), std::min(left, kDigestChunk));
         if (!read_exactly(file.get(), chunk)) return std::nullopt;

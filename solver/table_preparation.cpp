@@ -12,6 +12,7 @@
 
 #include "coordcube.h"
 #include "messages.h"
+#include "portable.h"
 #include "search_tables.h"
 #include "table_build.h"
 #include "table_cache.h"
@@ -151,19 +152,15 @@ PreparationReport prepare_table_storage(TableStorage& storage, std::string_view 
                                       milliseconds_between(complete, Clock::now());
             }
         };
-        std::thread reporter;
-        try {
-            reporter = std::thread(reportInOrder);
-        } catch (const std::system_error&) {
-            // Without a thread of its own the reporting follows the generation.
-        }
+        // Without a thread of its own the reporting follows the generation.
+        std::optional<std::thread> reporter = start_thread(reportInOrder);
         TableWorkers workers;
         run_builds(
             builds, movesReady,
             [](int k) { return TABLE_LIST[static_cast<std::size_t>(k)].role == TableRole::Move; },
             [&](int k) { completion.mark(k); }, workers);
-        if (reporter.joinable())
-            reporter.join();
+        if (reporter)
+            reporter->join();
         else
             reportInOrder();
     }

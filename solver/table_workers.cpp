@@ -3,7 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <system_error>
+#include <optional>
+
+#include "portable.h"
 
 namespace kelvaro {
 
@@ -15,10 +17,14 @@ constexpr unsigned kMaxThreads = 32;
 }  // namespace
 
 unsigned usable_processors() {
+    if constexpr (!THREADS_AVAILABLE) return 1;
+#if !defined(__EMSCRIPTEN__)
+    // WebAssembly has no affinity masks: there, the processors the browser reports.
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0)
         return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
@@ -26,10 +32,10 @@ TableWorkers::TableWorkers(unsigned threads) {
     if (threads == 0) threads = usable_processors();
     threads = std::clamp(threads, 1U, kMaxThreads);
     helpers_.reserve(threads - 1);
-    try {
-        for (unsigned i = 1; i < threads; ++i) helpers_.emplace_back([this] { helper_loop(); });
-    } catch (const std::system_error&) {
-        // Fewer helpers than asked; the work gets done all the same.
+    for (unsigned i = 1; i < threads; ++i) {
+        std::optional<std::thread> helper = start_thread([this] { helper_loop(); });
+        if (!helper) break;  // fewer helpers than asked; the work gets done all the same
+        helpers_.push_back(std::move(*helper));
     }
 }
 

@@ -153,6 +153,10 @@ struct TableReport {
     double milliseconds = 0;
 };
 
+// The bytes the optimal search's tables take (SolveOptions::optimal), in
+// memory and in the cache directory.
+inline constexpr std::size_t OPTIMAL_TABLE_BYTES = 73'481'013;
+
 struct PreparationReport {
     std::vector<TableReport> tables;  // in preparation order
     double milliseconds = 0;
@@ -214,6 +218,7 @@ struct SearchStats {
     uint64_t phase1_nodes = 0;
     uint64_t phase2_calls = 0;
     uint64_t phase2_nodes = 0;
+    uint64_t optimal_nodes = 0;  // nodes of the optimal search (SolveOptions::optimal)
 };
 
 struct SolveOutcome {
@@ -222,7 +227,13 @@ struct SolveOutcome {
     std::vector<std::string> moves;  // the moves of the text, one a move ("R2"), no separator
     std::string reason;              // why there is none, in words; empty when solved
     int32_t length = 0;              // total moves of the solution
-    int32_t phase1_length = 0;       // phase-one moves (fast order: moves before the separator)
+    int32_t phase1_length =
+        0;  // phase-one moves (fast order: those before the separator; optimal: 0)
+    // Optimal solves: the fewest moves a solution can have, as proven by the
+    // search (every shorter sequence ruled out), and whether the solution
+    // has that length, so that it is proven shortest.
+    int32_t lower_bound = 0;
+    bool optimal = false;
     SearchStats stats;
     uint64_t nanoseconds = 0;  // time the solve took
 
@@ -266,6 +277,22 @@ struct SolveOptions {
     // solve that has found a solution ends as when its budget is spent,
     // solved with the shortest solution found so far.
     std::optional<CancelToken> cancel;
+    // A shortest solution in the face-turn metric (a quarter or half turn
+    // counts one), proven shortest, found by iterative deepening on the whole
+    // cube: the first solution, in a fixed move order, at the first length
+    // that has one; the same text for any number of threads, never with a
+    // separator. It needs the optimal tables (about 70 MB more in the cache
+    // directory, prepared on the first optimal solve when the solver was not
+    // opened with SolverOptions::optimal). Without a budget, the search runs
+    // until it has proven its answer (seconds to hours a cube) or time_limit
+    // or cancel ends it (status TimeLimit or Cancelled, with the lower bound
+    // proven so far). With a budget, the two-phase search first gives a
+    // solution, then the optimal search raises the lower bound; when the
+    // budget is spent before it ends, the result is the shortest solution
+    // found so far with the lower bound proven so far (optimal false unless
+    // the two meet). max_length still bounds the length (LengthLimit).
+    // Not together with fast (status BadOption).
+    bool optimal = false;
 };
 
 // Why `options` lie outside the parameters' ranges (above), in words that
@@ -317,6 +344,9 @@ struct SolverOptions {
     // per usable processor; at most MAX_THREADS). Its worker threads start
     // when a solve first needs them.
     unsigned threads = 0;
+    // Also prepare the optimal search's tables (SolveOptions::optimal) when
+    // opening, with their generation's progress to the sink.
+    bool optimal = false;
 };
 
 // A solver: opening one makes the tables ready (prepared in the process once,

@@ -212,15 +212,18 @@ typedef struct kelvaro_solve_options {
                          C++ interface): the cube searched along its three axes and
                          as its inverse at once, short solutions far sooner, answers
                          of their own */
+    int optimal;      /* nonzero: a shortest solution, proven shortest, without
+                         separator (SolveOptions::optimal in kelvaro.h); with a
+                         budget, the shortest found when it is spent */
 } kelvaro_solve_options;
 
 /* Every default of a kelvaro_solve_options: the limits of
  * kelvaro_solver_solve with no limit met, the separator, one thread, no
- * budget, the default search order. */
+ * budget, the two-phase search in its default order. */
 #define KELVARO_SOLVE_OPTIONS_INIT                                                                \
     {                                                                                             \
         sizeof(kelvaro_solve_options), KELVARO_DEFAULT_MAX_LENGTH, KELVARO_DEFAULT_TIME_LIMIT, 1, \
-            1, 0.0, 0                                                                             \
+            1, 0.0, 0, 0                                                                          \
     }
 
 /* The numbers of a solution beside its text. The caller sets `size` to
@@ -229,7 +232,8 @@ typedef struct kelvaro_solve_options {
 typedef struct kelvaro_solution {
     size_t size;       /* sizeof(kelvaro_solution), at least this version's */
     int length;        /* the solution's moves in all; 0 without a solution */
-    int phase1_length; /* its phase-one moves, the first ones of the text */
+    int phase1_length; /* its phase-one moves, the first ones of the text (0
+                          for an optimal solve) */
 } kelvaro_solution;
 
 /* Solves as kelvaro_solver_solve_reason does, with `options`, and writes the

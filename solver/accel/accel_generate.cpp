@@ -33,24 +33,16 @@ struct TwistFlipSpace : NoEquivalents {
     }
 };
 
-struct Phase1Space {
+// Classes of a coordinate under the 16 symmetries, each with the corner
+// twist conjugated to the class representative: entry class * 2187 +
+// twistConj, over all 18 moves.
+struct ClassTwistSpace {
     const SearchTables& t;
     const SymmetryTables& sym;
-    std::vector<ClassSym> classMove;  // [class * 18 + m]: where the representative goes
+    const std::vector<uint16_t>& stabilizer;  // of each class
+    std::vector<ClassSym> classMove;          // [class * 18 + m]: where the representative goes
 
-    Phase1Space(const SearchTables& tables, const SymmetryTables& s) : t(tables), sym(s) {
-        classMove.resize(std::size_t{N_FLIPSLICE_CLASS} * N_MOVE);
-        for (std::size_t c = 0; c < N_FLIPSLICE_CLASS; ++c) {
-            const uint32_t rep = sym.flipSliceRep[c];
-            const uint32_t slice = rep / N_FLIP;
-            const uint32_t flip = rep % N_FLIP;
-            for (std::size_t m = 0; m < N_MOVE; ++m)
-                classMove[c * N_MOVE + m] =
-                    sym.flipSliceClass[uint32_t{t.sliceMove[slice * N_MOVE + m]} * N_FLIP +
-                                       t.flipMove[flip * N_MOVE + m]];
-        }
-    }
-    [[nodiscard]] std::size_t entries() const { return N_PHASE1_EXACT; }
+    [[nodiscard]] std::size_t entries() const { return stabilizer.size() * N_TWIST; }
     template <typename F>
     void neighbors(std::size_t i, F&& f) const {
         const std::size_t c = i / N_TWIST;
@@ -67,11 +59,41 @@ struct Phase1Space {
     void equivalents(std::size_t i, F&& f) const {
         const std::size_t c = i / N_TWIST;
         const std::size_t twist = i % N_TWIST;
-        for_each_bit(sym.flipSliceStabilizer[c], [&](int u) {
+        for_each_bit(stabilizer[c], [&](int u) {
             f(c * N_TWIST + sym.twistConj[twist * N_SYM + static_cast<std::size_t>(u)]);
         });
     }
 };
+
+// Phase one: the flip-slice classes.
+ClassTwistSpace phase1_space(const SearchTables& t, const SymmetryTables& sym) {
+    ClassTwistSpace s{t, sym, sym.flipSliceStabilizer,
+                      std::vector<ClassSym>(std::size_t{N_FLIPSLICE_CLASS} * N_MOVE)};
+    for (std::size_t c = 0; c < N_FLIPSLICE_CLASS; ++c) {
+        const uint32_t rep = sym.flipSliceRep[c];
+        const uint32_t slice = rep / N_FLIP;
+        const uint32_t flip = rep % N_FLIP;
+        for (std::size_t m = 0; m < N_MOVE; ++m)
+            s.classMove[c * N_MOVE + m] =
+                sym.flipSliceClass[uint32_t{t.sliceMove[slice * N_MOVE + m]} * N_FLIP +
+                                   t.flipMove[flip * N_MOVE + m]];
+    }
+    return s;
+}
+
+// The corners alone: the classes of the permutation of the eight corners.
+ClassTwistSpace corner_space(const SolverTables& tables, const SearchTables& t,
+                             const SymmetryTables& sym) {
+    ClassTwistSpace s{t, sym, sym.corner8Stabilizer,
+                      std::vector<ClassSym>(std::size_t{N_CORNER8_CLASS} * N_MOVE)};
+    for (std::size_t c = 0; c < N_CORNER8_CLASS; ++c) {
+        const std::size_t rep = sym.corner8Rep[c];
+        for (std::size_t m = 0; m < N_MOVE; ++m)
+            s.classMove[c * N_MOVE + m] = sym.corner8Class[corner8_of(
+                tables.URFtoDLF_Move[rep / 2 * N_MOVE + m], parityMove[rep % 2 * N_MOVE + m])];
+    }
+    return s;
+}
 
 struct Phase2Space {
     const SymmetryTables& sym;
@@ -139,7 +161,7 @@ void generate_accel_table(AccelTable which, const SolverTables& t, const Symmetr
                                     SLICE_ENTRIES, workers, count);
             return;
         case AccelTable::Phase1:
-            fill_table<Mod3Depth>(std::span(out, PHASE1_EXACT_BYTES), Phase1Space(st, sym),
+            fill_table<Mod3Depth>(std::span(out, PHASE1_EXACT_BYTES), phase1_space(st, sym),
                                   SLICE_ENTRIES, workers, count);
             return;
         case AccelTable::Phase2:
@@ -147,6 +169,26 @@ void generate_accel_table(AccelTable which, const SolverTables& t, const Symmetr
             static_assert(NibbleDepth::MAX_DEPTH + 1 == PHASE2_PAIR_CAP &&
                           PackedEntries<NibbleDepth>::UNREACHED == PHASE2_PAIR_CAP);
             fill_table<NibbleDepth>(std::span(out, PHASE2_PAIR_BYTES), Phase2Space(t, sym),
+                                    SLICE_ENTRIES, workers, count);
+            return;
+    }
+}
+
+}  // namespace kelvaro
+
+namespace kelvaro {
+
+void generate_optimal_table(OptimalTable which, const SolverTables& t, const SymmetryTables& sym,
+                            uint8_t* out, TableWorkers& workers, AccelProgress& progress) {
+    const SearchTables& st = search_tables();
+    const auto count = [&](std::size_t reached) { progress.add(reached); };
+    switch (which) {
+        case OptimalTable::Phase1:
+            fill_table<NibbleDepth>(std::span(out, PHASE1_NIBBLE_BYTES), phase1_space(st, sym),
+                                    SLICE_ENTRIES, workers, count);
+            return;
+        case OptimalTable::Corners:
+            fill_table<NibbleDepth>(std::span(out, CORNER_EXACT_BYTES), corner_space(t, st, sym),
                                     SLICE_ENTRIES, workers, count);
             return;
     }

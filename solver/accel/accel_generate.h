@@ -56,4 +56,19 @@ class AccelProgress {
 void generate_accel_table(AccelTable which, const SolverTables& t, const SymmetryTables& sym,
                           uint8_t* out, TableWorkers& workers, AccelProgress& progress);
 
+// The distance tables of the optimal search, one nibble an entry: the exact
+// phase-one distance per flip-slice class and twist (the entries of
+// FlipSliceSym_Twist_Prun in full), and the distance of the corners alone
+// per corner class and twist.
+inline constexpr std::size_t N_CORNER_EXACT = std::size_t{N_CORNER8_CLASS} * N_TWIST;
+inline constexpr std::size_t PHASE1_NIBBLE_BYTES =
+    (std::size_t{N_FLIPSLICE_CLASS} * N_TWIST + 1) / 2;                      // 70,454,705
+inline constexpr std::size_t CORNER_EXACT_BYTES = (N_CORNER_EXACT + 1) / 2;  // 3,026,808
+
+enum class OptimalTable : uint8_t { Phase1, Corners };
+
+// Fills `out` (of the table's byte size) with table `which`.
+void generate_optimal_table(OptimalTable which, const SolverTables& t, const SymmetryTables& sym,
+                            uint8_t* out, TableWorkers& workers, AccelProgress& progress);
+
 }  // namespace kelvaro

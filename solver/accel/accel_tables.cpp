@@ -1,10 +1,5 @@
 #include "accel_tables.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -20,7 +15,9 @@
 
 #include "accel_digests.h"
 #include "accel_generate.h"
+#include "mapped_table.h"
 #include "solver/immortal.h"
+#include "solver/portable.h"
 #include "solver/search_tables.h"
 #include "solver/table_cache.h"
 #include "solver/table_preparation.h"
@@ -36,13 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr int N_ACCEL_TABLES = 3;
 
-struct AccelEntry {
-    std::string_view name;
-    std::size_t bytes;
-    uint64_t digest;
-};
-
-constexpr std::array<AccelEntry, N_ACCEL_TABLES> ACCEL_ENTRIES{{
+constexpr std::array<MappedTableEntry, N_ACCEL_TABLES> ACCEL_ENTRIES{{
     {"TwistFlip_Prun", TWIST_FLIP_BYTES, digest::TwistFlip_Prun},
     {"FlipSliceSym_Twist_Prun", PHASE1_EXACT_BYTES, digest::FlipSliceSym_Twist_Prun},
     {"CornerSym_UDEdge_Prun", PHASE2_PAIR_BYTES, digest::CornerSym_UDEdge_Prun},
@@ -51,82 +42,6 @@ constexpr std::array<AccelEntry, N_ACCEL_TABLES> ACCEL_ENTRIES{{
 constexpr std::array<std::size_t, N_ACCEL_TABLES> ENTRIES{N_TWIST_FLIP, N_PHASE1_EXACT,
                                                           N_PHASE2_PAIR};
 
-// A mapping: a file mapped read-only, or memory of the process's own for a
-// table that is generated or read (allocated only then, so that a process
-// without acceleration, or with mapped files, never holds it).
-struct Mapping {
-    void* address = MAP_FAILED;
-    std::size_t length = 0;
-    Mapping() = default;
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() { release(); }
-    void release() {
-        if (address != MAP_FAILED) ::munmap(address, length);
-        address = MAP_FAILED;
-    }
-    // Memory for `bytes`; nullptr when there is none.
-    uint8_t* allocate(std::size_t bytes) {
-        release();
-        address =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (address == MAP_FAILED) return nullptr;
-        length = bytes;
-        (void)::madvise(address, bytes, MADV_HUGEPAGE);
-        return static_cast<uint8_t*>(address);
-    }
-};
-
-struct Loaded {
-    TableLookup lookup;
-    const uint8_t* data = nullptr;  // the table, mapped or in its storage
-};
-
-// The lookup of the twelve tables' cache, but mapping the file where the
-// system allows it (several processes then share one copy) and reading it
-// into `storage` otherwise. As with the twelve, only a file of exactly the
-// table's size can hold it.
-Loaded load(const AccelEntry& entry, std::string_view tableDir, Mapping& mapping) {
-    const std::size_t bytes = entry.bytes;
-    const std::optional<std::string> path = join_path(tableDir, entry.name);
-    if (!path) return {{CacheLookup::PathTooLong}};
-    if (const std::optional<TableLookup> refused = refused_access(*path)) return {*refused};
-    // Only a regular file can hold a table; anything else is not opened in a
-    // way that could block or act on it.
-    struct stat before {};
-    if (::stat(path->c_str(), &before) != 0 || !S_ISREG(before.st_mode))
-        return {{CacheLookup::Damaged}};
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return {{CacheLookup::Damaged}};
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || static_cast<std::size_t>(st.st_size) != bytes) {
-        ::close(fd);
-        return {{CacheLookup::Damaged}};
-    }
-    void* address = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    ::close(fd);
-    const uint8_t* data = nullptr;
-    if (address != MAP_FAILED) {
-        mapping.address = address;
-        mapping.length = bytes;
-        data = static_cast<const uint8_t*>(address);
-    } else {
-        uint8_t* storage = mapping.allocate(bytes);
-        if (storage == nullptr ||
-            !read_from_file(std::as_writable_bytes(std::span(storage, bytes)), *path)) {
-            mapping.release();
-            return {{CacheLookup::Damaged}};
-        }
-        data = storage;
-    }
-    if (table_digest(std::as_bytes(std::span(data, bytes))) != entry.digest) {
-        mapping.release();
-        return {{CacheLookup::Damaged}};
-    }
-    return {{CacheLookup::Loaded}, data};
-}
-
 double milliseconds_between(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
@@ -134,7 +49,7 @@ double milliseconds_between(Clock::time_point start, Clock::time_point end) {
 // The process's acceleration: its tables, mappings and symmetry tables.
 struct Acceleration {
     SymmetryTables sym;
-    std::array<Mapping, N_ACCEL_TABLES> mappings;
+    std::array<TableMapping, N_ACCEL_TABLES> mappings;
     AccelTables tables;
 };
 
@@ -168,11 +83,10 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& sink
     // other); without threads, one after the other.
     std::vector<std::thread> threads;
     const auto start_or_run = [&](auto&& job) {
-        try {
-            threads.emplace_back(job);
-        } catch (const std::system_error&) {
+        if (std::optional<std::thread> thread = start_thread(job))
+            threads.push_back(std::move(*thread));
+        else
             job();
-        }
     };
     start_or_run([&] { build_symmetry_tables(acc.sym, workers); });
 
@@ -183,16 +97,14 @@ PreparationReport prepare_now(std::string_view tableDir, const MessageSink& sink
     for (std::size_t k = 0; k < N_ACCEL_TABLES; ++k) {
         start_or_run([&, k] {
             const Clock::time_point t0 = Clock::now();
-            const Loaded loaded = load(entries[k], tableDir, acc.mappings[k]);
+            const MappedTable loaded = load_mapped_table(entries[k], tableDir, acc.mappings[k]);
             lookups[k] = loaded.lookup;
             data[k] = loaded.data;
             TableReport& table = tables[k];
             table.name = std::string(entries[k].name);
             table.bytes = entries[k].bytes;
             table.acceleration = true;
-            table.source = loaded.lookup.result == CacheLookup::Loaded    ? TableSource::Loaded
-                           : loaded.lookup.result == CacheLookup::Damaged ? TableSource::Regenerated
-                                                                          : TableSource::Generated;
+            table.source = source_of(loaded.lookup.result);
             table.milliseconds = milliseconds_between(t0, Clock::now());
         });
     }

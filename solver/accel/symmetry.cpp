@@ -44,9 +44,17 @@ constexpr int facelet_at(const Point& p) {
     return -1;
 }
 
-// The three motions that generate the symmetries, and the third of a turn
-// about the URF-DBL diagonal that carries one axis to the next.
-enum class Motion : uint8_t { MirrorLR, QuarterTurnU, HalfTurnF, ThirdTurnURF };
+// The three motions that generate the symmetries; the third of a turn about
+// the URF-DBL diagonal that carries one axis to the next; and the two quarter
+// turns that take the R-L and the F-B axis onto the U-D axis.
+enum class Motion : uint8_t {
+    MirrorLR,
+    QuarterTurnU,
+    HalfTurnF,
+    ThirdTurnURF,
+    QuarterTurnF,
+    QuarterTurnR
+};
 
 constexpr Point moved(Motion motion, const Point& p) {
     switch (motion) {
@@ -56,8 +64,12 @@ constexpr Point moved(Motion motion, const Point& p) {
             return {-p[2], p[1], p[0]};  // F to L, as the move U
         case Motion::HalfTurnF:
             return {-p[0], -p[1], p[2]};
+        case Motion::ThirdTurnURF:
+            return {p[1], p[2], p[0]};  // U to R, R to F, F to U
+        case Motion::QuarterTurnF:
+            return {p[1], -p[0], p[2]};  // R to D
         default:
-            return {p[1], p[2], p[0]};  // ThirdTurnURF: U to R, R to F, F to U
+            return {p[0], -p[2], p[1]};  // QuarterTurnR: F to D
     }
 }
 
@@ -391,6 +403,14 @@ cubiecube_t conjugate(const cubiecube_t& x, int s) {
         y.eo[i] = static_cast<int8_t>(S.eo[static_cast<std::size_t>(x.ep[j])] ^ x.eo[j] ^ Si.eo[i]);
     }
     return y;
+}
+
+cubiecube_t conjugate_by_axis_turn(const cubiecube_t& x, int axis) {
+    const FaceletArrangement turn =
+        arrangement_of_motion(axis == 0 ? Motion::QuarterTurnR : Motion::QuarterTurnF);
+    FaceletArrangement back{};
+    for (std::size_t p = 0; p < turn.size(); ++p) back[turn[p]] = static_cast<uint8_t>(p);
+    return cube_of(product(product(turn, arrangement_of(x)), back));
 }
 
 uint32_t corner8_of_cube(const cubiecube_t& cube) {

@@ -65,6 +65,12 @@ using FaceletArrangement = std::array<uint8_t, N_FACELET>;
                                               const FaceletArrangement& motion,
                                               const FaceletArrangement& inverse);
 
+// T * x * T^-1 for the quarter turn T of the whole cube that takes the
+// F-B axis (axis 0) or the R-L axis (axis 1) onto the U-D axis: the cube x
+// seen along that axis. A face turn of x becomes a face turn of the cube
+// seen so. Computed on the facelets (slow).
+[[nodiscard]] cubiecube_t conjugate_by_axis_turn(const cubiecube_t& x, int axis);
+
 // ---- Coordinates of the acceleration tables ----
 
 // Phase one: flip and slice together, slice * 2048 + flip.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
+#include <optional>
+
+#include "solver/portable.h"
 
 namespace kelvaro {
 
@@ -42,11 +44,9 @@ void SplitPool::grow(unsigned threads) {
     std::lock_guard lock(mutex_);
     threads = std::min(threads, MAX_THREADS);
     while (own_.size() < threads) {
-        try {
-            own_.emplace_back([this] { helper_loop(nullptr); });
-        } catch (const std::system_error&) {
-            break;  // no more threads: the solves run on those there are
-        }
+        std::optional<std::thread> thread = start_thread([this] { helper_loop(nullptr); });
+        if (!thread) break;  // no more threads: the solves run on those there are
+        own_.push_back(std::move(*thread));
     }
 }
 

@@ -508,6 +508,15 @@ static void structured(const kelvaro_solver* solver) {
     CHECK(strcmp(out, "L2 D ") == 0 && later_solution.solution.length == 2);
     CHECK(later_solution.later_field == -7);
 
+    /* An optimal solve: the shortest solution, without separator. */
+    kelvaro_solve_options optimal = KELVARO_SOLVE_OPTIONS_INIT;
+    optimal.optimal = 1;
+    optimal.threads = 2;
+    kelvaro_solution shortest = {sizeof shortest, -7, -7};
+    CHECK(kelvaro_solver_solve_ex(solver, D_PRIME_L2, &optimal, out, sizeof out, reason,
+                                  sizeof reason, &shortest) == KELVARO_OK);
+    CHECK(strcmp(out, "L2 D ") == 0 && shortest.length == 2 && shortest.phase1_length == 0);
+
     /* Null pointers, each with an empty text and the sentence as the reason. */
     strcpy(out, "junk");
     CHECK(kelvaro_solver_solve_ex(solver, D_PRIME_L2, NULL, out, sizeof out, reason, sizeof reason,

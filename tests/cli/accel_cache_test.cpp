@@ -22,6 +22,7 @@
 #include "solver/accel/accel_digests.h"
 #include "solver/accel/accel_tables.h"
 #include "solver/table_cache.h"
+#include "table_files.h"
 #include "test_support.h"
 
 namespace kelvaro {
@@ -44,23 +45,11 @@ constexpr std::array<AccelFile, 3> FILES{{
     {"CornerSym_UDEdge_Prun", PHASE2_PAIR_BYTES, digest::CornerSym_UDEdge_Prun},
 }};
 
-// Whether the file starts with the correct table (read in one block: the
-// files are large).
 bool holds_table(const fs::path& path, const AccelFile& f) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::byte> bytes(f.bytes);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(f.bytes));
-    return in.gcount() == static_cast<std::streamsize>(f.bytes) && table_digest(bytes) == f.digest;
+    return test::holds_table(path, f.bytes, f.digest);
 }
 
-// Flips bits of one byte of a file in place.
-void flip_byte(const fs::path& path, std::size_t at, unsigned char bits) {
-    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
-    io.seekg(static_cast<std::streamoff>(at));
-    const auto c = static_cast<unsigned char>(io.get());
-    io.seekp(static_cast<std::streamoff>(at));
-    io.put(static_cast<char>(c ^ bits));
-}
+using test::flip_byte;
 
 // A copy of the shared cache (which the test fixture filled) to damage.
 class AccelCache : public ::testing::Test {

@@ -221,78 +221,83 @@ TEST_F(CacheProcesses, KilledWhileSavingLeavesEachTableMissingOrWhole) {
     int partialTemporaries = 0;
     int leftTemporaries = 0;
     int killPoint = 0;
-    for (; killPoint < kMaxKillPoints; ++killPoint) {
-        const std::string label = "kill point " + std::to_string(killPoint);
-        const kelvaro::test::TempDir dir;
-        const fs::path cache = dir.path() / "cache";
-        fs::create_directory(cache);
-        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, cache.c_str(), IN_CREATE | IN_CLOSE_WRITE), 0);
+    // On a busy machine the child may finish a save before the test gets to
+    // run, at every point of a sweep; the sweep is then made again.
+    constexpr int kMaxSweeps = 4;
+    for (int sweep = 0; sweep < kMaxSweeps && killsDuringSave == 0; ++sweep)
+        for (killPoint = 0; killPoint < kMaxKillPoints; ++killPoint) {
+            const std::string label = "kill point " + std::to_string(killPoint);
+            const kelvaro::test::TempDir dir;
+            const fs::path cache = dir.path() / "cache";
+            fs::create_directory(cache);
+            const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, cache.c_str(), IN_CREATE | IN_CLOSE_WRITE), 0);
 
-        // The child runs at the lowest priority on the one CPU of the test
-        // (it inherits the affinity): each file event wakes the test, which
-        // then runs at once, while the save is still at the step that made
-        // the event.
-        ASSERT_EQ(sched_setaffinity(0, sizeof one_cpu, &one_cpu), 0);
-        ChildProcess child({KELVARO_CLI_PATH, "tables", "--cache", cache.string()}, {});
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(child.pid()), kLowestPriority);
-        int seen = 0;
-        bool reached = false;
-        while (!reached) {
-            pollfd p{watch, POLLIN, 0};
-            if (::poll(&p, 1, 20) == 0) {
-                if (!child.running()) break;
-                continue;
+            // The child runs at the lowest priority on the one CPU of the test
+            // (it inherits the affinity): each file event wakes the test, which
+            // then runs at once, while the save is still at the step that made
+            // the event.
+            ASSERT_EQ(sched_setaffinity(0, sizeof one_cpu, &one_cpu), 0);
+            ChildProcess child({KELVARO_CLI_PATH, "tables", "--cache", cache.string()}, {});
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(child.pid()), kLowestPriority);
+            int seen = 0;
+            bool reached = false;
+            while (!reached) {
+                pollfd p{watch, POLLIN, 0};
+                if (::poll(&p, 1, 20) == 0) {
+                    if (!child.running()) break;
+                    continue;
+                }
+                alignas(inotify_event) char buffer[4096];
+                const ssize_t n = ::read(watch, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n && !reached;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                    if (seen++ == killPoint) reached = true;
+                }
             }
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t n = ::read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n && !reached;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                if (seen++ == killPoint) reached = true;
+            ::close(watch);
+            if (!reached) {
+                sched_setaffinity(0, sizeof all_cpus, &all_cpus);
+                EXPECT_EQ(child.wait().exit_code, 0);
+                break;  // the run ended before this point: every point is covered
+            }
+
+            child.kill(SIGSTOP);
+            for (const std::string& name : entries(cache)) {
+                if (kTableBytes.contains(name)) continue;
+                ++killsDuringSave;
+                const std::string table = name.substr(1, name.find(".tmp.") - 1);
+                if (kTableBytes.contains(table) &&
+                    fs::file_size(cache / name) < kTableBytes.at(table))
+                    ++partialTemporaries;
+            }
+            child.kill(SIGKILL);
+            child.kill(SIGCONT);
+            const ProcessResult killed = child.wait();
+            // It may have ended by itself just before the last point.
+            EXPECT_TRUE(killed.signal == SIGKILL || killed.exit_code == 0) << label;
+            expect_only_whole_tables(cache, label + ", after the kill");
+
+            ASSERT_EQ(sched_setaffinity(0, sizeof all_cpus, &all_cpus), 0);
+
+            // The next run answers correctly and completes the cache.
+            ChildProcess next(solve_args(cache), with_input(input_));
+            const ProcessResult nextRun = next.wait();
+            expect_correct_answers(nextRun, label + ", next run");
+            expect_only_not_found(nextRun, label + ", next run");
+            for (const auto& [name, bytes] : kTableBytes)
+                EXPECT_TRUE(fs::exists(cache / name)) << label << ": " << name << " missing";
+            expect_only_whole_tables(cache, label + ", next run");
+            // Besides them only the killed process's own temporary files can be left.
+            for (const std::string& name : entries(cache)) {
+                if (kTableBytes.contains(name)) continue;
+                ++leftTemporaries;
+                EXPECT_TRUE(name.starts_with(".") && name.find(".tmp.") != std::string::npos)
+                    << label << ": " << name;
             }
         }
-        ::close(watch);
-        if (!reached) {
-            sched_setaffinity(0, sizeof all_cpus, &all_cpus);
-            EXPECT_EQ(child.wait().exit_code, 0);
-            break;  // the run ended before this point: every point is covered
-        }
-
-        child.kill(SIGSTOP);
-        for (const std::string& name : entries(cache)) {
-            if (kTableBytes.contains(name)) continue;
-            ++killsDuringSave;
-            const std::string table = name.substr(1, name.find(".tmp.") - 1);
-            if (kTableBytes.contains(table) && fs::file_size(cache / name) < kTableBytes.at(table))
-                ++partialTemporaries;
-        }
-        child.kill(SIGKILL);
-        child.kill(SIGCONT);
-        const ProcessResult killed = child.wait();
-        // It may have ended by itself just before the last point.
-        EXPECT_TRUE(killed.signal == SIGKILL || killed.exit_code == 0) << label;
-        expect_only_whole_tables(cache, label + ", after the kill");
-
-        ASSERT_EQ(sched_setaffinity(0, sizeof all_cpus, &all_cpus), 0);
-
-        // The next run answers correctly and completes the cache.
-        ChildProcess next(solve_args(cache), with_input(input_));
-        const ProcessResult nextRun = next.wait();
-        expect_correct_answers(nextRun, label + ", next run");
-        expect_only_not_found(nextRun, label + ", next run");
-        for (const auto& [name, bytes] : kTableBytes)
-            EXPECT_TRUE(fs::exists(cache / name)) << label << ": " << name << " missing";
-        expect_only_whole_tables(cache, label + ", next run");
-        // Besides them only the killed process's own temporary files can be left.
-        for (const std::string& name : entries(cache)) {
-            if (kTableBytes.contains(name)) continue;
-            ++leftTemporaries;
-            EXPECT_TRUE(name.starts_with(".") && name.find(".tmp.") != std::string::npos)
-                << label << ": " << name;
-        }
-    }
     EXPECT_GT(killPoint, 1) << "no save was ever seen";
     EXPECT_LT(killPoint, kMaxKillPoints) << "the runs did not end";
     // The kills did land inside saves, not only between them.

@@ -40,8 +40,7 @@ def moves(solution):
 def cubes():
     return kelvaro.random_cubes(40, 11)
 
-
-# ---- Solving ----
+#-- -- Solving -- --
 
 def test_known_cube_and_separator():
     assert kelvaro.scramble("D' L2") == TWO_MOVES
@@ -70,13 +69,13 @@ def test_solve_many_matches_solve_in_order(cubes, options, threads):
     inputs = [*cubes[:12], "not a cube", SOLVED, "UUUé" + SOLVED[4:], *cubes[12:16]]
     expected = [answer_of(cube, **options) for cube in inputs]
     assert kelvaro.solve_many(inputs, threads, **options) == expected
-    # Any iterable is taken, a generator too.
+#Any iterable is taken, a generator too.
     assert kelvaro.solve_many((c for c in inputs), threads=threads, **options) == expected
 
 
 def test_each_entry_of_a_batch_has_its_own_answer(cubes):
-    # A cube of no answer, one that is no cube and one that UTF-8 cannot
-    # hold leave the others' answers as they are.
+#A cube of no answer, one that is no cube and one that UTF - 8 cannot
+#hold leave the others' answers as they are.
     answers = kelvaro.solve_many([cubes[0], "UUU", cubes[1], "U\ud800", TWO_MOVES],
                                  max_length=21)
     assert answers[0] == kelvaro.solve(cubes[0], max_length=21)
@@ -87,7 +86,7 @@ def test_each_entry_of_a_batch_has_its_own_answer(cubes):
         "cannot hold")
     assert answers[4] == "L2 . D " and answers[2] == kelvaro.solve(cubes[1], max_length=21)
     assert str(answers[1]) == answers[1].reason and not answers[1]
-    # An entry that is not str is a mistake of the caller's, named by its index.
+#An entry that is not str is a mistake of the caller's, named by its index.
     with pytest.raises(TypeError, match=r"^facelets_list\[1\] must be str, not NoneType$"):
         kelvaro.solve_many([SOLVED, None])
 
@@ -101,11 +100,27 @@ def test_a_solution_is_its_text_with_its_moves():
     plain = kelvaro.solve(TWO_MOVES, separator=False)
     assert plain == "L2 D " and plain.moves == solution.moves and plain.phase1_length == 1
     assert hash(solution) == hash("L2 . D ") and {solution: 1}["L2 . D "] == 1
-    # As Dask hands answers over: pickled, with their moves.
+#As Dask hands answers over : pickled, with their moves.
     for answer in [solution, kelvaro.solve_many(["UUU"])[0]]:
         copy = pickle.loads(pickle.dumps(answer))
         assert copy == answer and type(copy) is type(answer)
     assert pickle.loads(pickle.dumps(solution)).moves == ["L2", "D"]
+
+
+def test_an_optimal_solution_is_proven_shortest(cubes):
+    solution = kelvaro.solve(TWO_MOVES, optimal=True, threads=2)
+    assert solution == "L2 D " and solution.moves == ["L2", "D"]
+    assert (solution.length, solution.phase1_length, solution.lower_bound, solution.optimal) \
+        == (2, 0, 2, True)
+    copy = pickle.loads(pickle.dumps(solution))
+    assert (copy.lower_bound, copy.optimal) == (2, True)
+    assert kelvaro.solve(TWO_MOVES).lower_bound is None
+#A random cube is far from proven within a tenth of a second.
+    first = kelvaro.solve(cubes[0], optimal=True, budget=0.1)
+    assert not first.optimal and first.lower_bound <= first.length
+    assert kelvaro.verify(cubes[0], first).solves
+    with pytest.raises(TypeError, match="^optimal must be bool, not int$"):
+        kelvaro.solve(TWO_MOVES, optimal=1)
 
 
 def test_verify_tells_whether_moves_solve_a_cube(solver):
@@ -133,14 +148,14 @@ def solver(cache_dir):
 
 @pytest.mark.parametrize("face", ["module", "solver"])
 def test_white_space_around_a_cube_is_dropped(request, cubes, face):
-    # As the lines of a file come, with their newlines, and padded by hand.
+#As the lines of a file come, with their newlines, and padded by hand.
     face = kelvaro if face == "module" else request.getfixturevalue("solver")
     lines = [cubes[0] + "\n", " " + cubes[1] + "\r\n", "\t" + TWO_MOVES + " \f\v"]
     expected = [kelvaro.solve(cubes[0]), kelvaro.solve(cubes[1]), "L2 . D "]
     assert [face.solve(line) for line in lines] == expected
     assert face.solve_many(lines) == expected
     assert [face.rejection_reason(line) for line in lines] == [None] * 3
-    # Only the white space around it: a cube with some inside is still rejected.
+#Only the white space around it : a cube with some inside is still rejected.
     assert face.rejection_reason(" UUU\n") == "the facelet string has 3 characters; it needs 54"
     assert face.rejection_reason(TWO_MOVES[:27] + " " + TWO_MOVES[27:]).startswith(
         "the facelet string has 55 characters")
@@ -178,12 +193,11 @@ def test_budget_finds_a_reproducible_shorter_solution(long_first_solution):
     cube = long_first_solution
     assert moves(kelvaro.solve(cube)) == 22
     for best in [kelvaro.solve(cube, budget=1.0), kelvaro.solve_many([cube], budget=1.0)[0]]:
-        # However far a budget gets, its answer is that of its length.
+#However far a budget gets, its answer is that of its length.
         assert moves(best) < 22
         assert kelvaro.solve(cube, max_length=moves(best)) == best
 
-
-# ---- Solvers ----
+#-- -- Solvers -- --
 
 def test_a_solver_has_its_own_directory_and_answers_as_the_module(tmp_path, cubes):
     with kelvaro.Solver(tmp_path / "own", threads=2) as solver:
@@ -280,8 +294,7 @@ def test_a_token_cancelled_from_another_thread_ends_a_long_batch():
     solved = [(cube, a) for cube, a in zip(cubes, answers) if a is not None][:20]
     assert [a for _, a in solved] == kelvaro.solve_many([cube for cube, _ in solved])
 
-
-# ---- Rejections ----
+#-- -- Rejections -- --
 
 REJECTIONS = [
     ("UUU", "the facelet string has 3 characters; it needs 54"),
@@ -293,9 +306,8 @@ REJECTIONS = [
     (SOLVED + "U", "the facelet string has 55 characters"),
 ]
 
-
-# Characters counted and named as every face of the library names them; the
-# escaped byte is one that os.fsdecode() or errors="surrogateescape" leaves.
+#Characters counted and named as every face of the library names them; the
+#escaped byte is one that os.fsdecode() or errors = "surrogateescape" leaves.
 CHARACTER_REJECTIONS = [
     ("UUUé" + SOLVED[4:], "character U+00E9 at position 4 (facelet U4) is not a face letter"),
     ("UUUU\udce9" + SOLVED[5:], "character 0xE9 at position 5 (facelet U5) is not a face letter"),
@@ -321,8 +333,7 @@ def test_a_cube_has_no_rejection_reason(cubes):
     assert kelvaro.rejection_reason(SOLVED) is None
     assert kelvaro.rejection_reason(cubes[0]) is None
 
-
-# ---- Moves, patterns, colours, random cubes ----
+#-- -- Moves, patterns, colours, random cubes -- --
 
 def test_scramble_invert_and_pattern(cubes):
     moves = "R U2 F' L D2 B' U R' F2"
@@ -367,8 +378,7 @@ def test_text_errors_raise_value_error(call, message):
     with pytest.raises(ValueError, match="^" + message.replace("(", r"\(")):
         call()
 
-
-# ---- Wrong arguments: TypeError or ValueError, never a crash ----
+#-- -- Wrong arguments : TypeError or ValueError, never a crash -- --
 
 WRONG_TYPES = [
     lambda: kelvaro.solve(None),
@@ -411,8 +421,7 @@ def test_wrong_types_raise_type_error(call):
     with pytest.raises(TypeError):
         call()
 
-
-# Each names the argument, as Python's own functions do.
+#Each names the argument, as Python's own functions do.
 NAMED_TYPE_ERRORS = [
     (lambda: kelvaro.solve(SOLVED, colour="red"),
      "solve() got an unexpected keyword argument 'colour'"),
@@ -454,9 +463,9 @@ def test_the_fast_order_solves_within_the_limit(solver, cubes):
 def test_signatures_are_real(solver):
     signature = inspect.signature(kelvaro.solve)
     assert list(signature.parameters) == ["facelets", "max_length", "time_limit", "separator",
-                                          "threads", "budget", "cancel", "fast"]
+                                          "threads", "budget", "cancel", "fast", "optimal"]
     assert [p.default for p in signature.parameters.values()][1:] == [
-        kelvaro.DEFAULT_MAX_LENGTH, kelvaro.DEFAULT_TIME_LIMIT, True, 1, None, None, False]
+        kelvaro.DEFAULT_MAX_LENGTH, kelvaro.DEFAULT_TIME_LIMIT, True, 1, None, None, False, False]
     assert signature.parameters["max_length"].annotation is int
     assert signature.parameters["cancel"].kind is inspect.Parameter.KEYWORD_ONLY
     assert str(inspect.signature(solver.solve_many)).startswith(
@@ -469,14 +478,13 @@ def test_signatures_are_real(solver):
     shown = pydoc.render_doc(kelvaro.Solver, renderer=pydoc.plaintext)
     assert "solve(self, facelets: str, max_length: int = 6767" in shown and "handle" not in shown
 
-
-# The edges of the parameters' ranges, the same in every face of the library.
+#The edges of the parameters' ranges, the same in every face of the library.
 ACCEPTED_OPTIONS = [
     ({"max_length": -1}, None),
     ({"max_length": -2**31}, None),
     ({"max_length": 0}, None),
     ({"max_length": 2**31 - 1}, "L2 . D "),
-    # A long search that gives up at its first check.
+#A long search that gives up at its first check.
     ({"time_limit": -5, "max_length": 16}, None),
     ({"time_limit": -2**31, "max_length": 16}, None),
     ({"time_limit": 2**31 - 1}, "L2 . D "),
@@ -519,7 +527,7 @@ WRONG_VALUES = [
     (lambda: kelvaro.random_cubes(1, 2**64), "seed must be from 0"),
     (lambda: kelvaro.prepare_tables("a\0b"), "cache_dir contains a NUL"),
     (lambda: kelvaro.Solver("a\0b"), "cache_dir contains a NUL"),
-    # An empty directory would be the root's; None is the default.
+#An empty directory would be the root's; None is the default.
     (lambda: kelvaro.prepare_tables(""), "cache_dir must not be empty"),
     (lambda: kelvaro.prepare_tables(b""), "cache_dir must not be empty"),
     (lambda: kelvaro.Solver(cache_dir=""), "cache_dir must not be empty"),
@@ -533,8 +541,7 @@ def test_wrong_values_raise_value_error(call, message):
     with pytest.raises(ValueError, match=message):
         call()
 
-
-# ---- The table cache ----
+#-- -- The table cache -- --
 
 PREPARE_AND_REPORT = textwrap.dedent("""
     import json, logging, pathlib, sys, kelvaro
@@ -565,7 +572,7 @@ def test_prepare_reports_generated_loaded_and_regenerated_tables(tmp_path):
     assert len(names) == 12 and "twistMove" in names and "Slice_Flip_Prun" in names
     assert all(t[2] == "generated" and t[3] for t in report["tables"])
     assert report["all_saved"] and report["again"] == 0
-    # A notice a table, at INFO on the logger "kelvaro"; progress is dropped.
+#A notice a table, at INFO on the logger "kelvaro"; progress is dropped.
     assert done.stderr.splitlines() == [
         f"INFO kelvaro: Cache table {cache}/{name} was not found. Recalculating."
         for name in names]
@@ -586,8 +593,8 @@ def test_prepare_reports_generated_loaded_and_regenerated_tables(tmp_path):
 
 
 def test_logging_is_the_only_way_out(tmp_path):
-    # Unconfigured, logging shows nothing below WARNING: generating every
-    # table into a new cache prints nothing at all.
+#Unconfigured, logging shows nothing below WARNING : generating every
+#table into a new cache prints nothing at all.
     report, done = prepare_in_new_process(tmp_path / "quiet")
     assert report["all_saved"] and done.stderr == ""
 
@@ -601,7 +608,7 @@ def test_tables_that_cannot_be_saved_are_warned_about(tmp_path, caplog):
     warnings = [r for r in caplog.records if r.levelno == logging.WARNING]
     assert warnings and all(r.name == "kelvaro" for r in caplog.records)
     assert not any(r.getMessage().endswith("\n") for r in caplog.records)
-    # The directory that every save fails on is named once, with the reason.
+#The directory that every save fails on is named once, with the reason.
     assert [r.getMessage() for r in warnings] == [
         f"cannot create cache directory {tmp_path}/file/cache: Not a directory"]
 
@@ -611,16 +618,15 @@ def copy_tables(source, target):
     for f in source.iterdir():
         shutil.copy(f, target / f.name)
 
-
-# Where a solve before any prepare_tables() finds its tables: (environment
-# changes, the directory relative to the test's temporary directory).
+#Where a solve before any prepare_tables() finds its tables : (environment
+#changes, the directory relative to the test's temporary directory).
 DEFAULT_DIRS = [
     ({"KELVARO_CACHE": "mine", "XDG_CACHE_HOME": "xdg"}, "mine"),
     ({"KELVARO_CACHE": "", "XDG_CACHE_HOME": "xdg"}, "xdg/kelvaro"),
     ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": "relative/xdg"}, "home/.cache/kelvaro"),
     ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": None}, "home/.cache/kelvaro"),
-    # The library's user_cache_dir(): without HOME, cache/ under the working
-    # directory, the password database is not asked.
+#The library's user_cache_dir(): without HOME, cache/ under the working
+#directory, the password database is not asked.
     ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": None, "HOME": None}, "cache"),
     ({"KELVARO_CACHE": None, "XDG_CACHE_HOME": "", "HOME": ""}, "cache"),
 ]
@@ -658,8 +664,8 @@ def test_default_cache_dir_is_made_with_its_parents(tmp_path, run_python):
 
 
 def test_accelerated_tables_give_the_same_answers(cubes, run_python):
-    # The build's shared test cache, where the acceleration tables are
-    # generated once per test run.
+#The build's shared test cache, where the acceleration tables are
+#generated once per test run.
     shared = os.environ["KELVARO_SHARED_CACHE"]
     done = run_python(textwrap.dedent(f"""
         import kelvaro

@@ -196,6 +196,9 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
     hugeBudget.budget = MAX_BUDGET + 0.5;
     SolveOptions tooManyThreads;
     tooManyThreads.threads = MAX_THREADS + 1;
+    SolveOptions fastAndOptimal;
+    fastAndOptimal.fast = true;
+    fastAndOptimal.optimal = true;
     const std::string tooLong = std::string(D_PRIME_L2) + " ";
     std::mt19937_64 g(5);
     const struct {
@@ -224,6 +227,8 @@ TEST_F(Library, SolveGivesTheTextOrTheStatusAndReason) {
          "budget must be from 0 to 1000000 seconds, not 1000000.5"},
         {std::string(D_PRIME_L2), &tooManyThreads, SolveStatus::BadOption, "",
          "threads must be from 0 to 1024, not 1025"},
+        {std::string(D_PRIME_L2), &fastAndOptimal, SolveStatus::BadOption, "",
+         "fast and optimal cannot be asked for together"},
     };
     for (const auto& c : cases) {
         const SolveOutcome o = solve(c.cube, *c.options);

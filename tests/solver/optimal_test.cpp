@@ -1,0 +1,266 @@
+// The optimal search against distances found without its tables: a
+// meet-in-the-middle search over every cube within four moves of solved,
+// exact for any cube within eight; its bounds against those distances and
+// against known solutions; and its answers on every thread count.
+#include "solver/optimal/optimal_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kelvaro/kelvaro.h"
+#include "solver/cubiecube.h"
+#include "solver/facecube.h"
+#include "solver/optimal/optimal_tables.h"
+#include "solver/random_cube.h"
+#include "solver/search_tables.h"
+#include "solver/table_preparation.h"
+#include "test_support.h"
+
+namespace kelvaro {
+namespace {
+
+constexpr int BALL_RADIUS = 4;
+
+void apply_move(cubiecube_t& cube, int m) {
+    for (int k = 0; k <= m % N_POWER; ++k)
+        multiply(cube, moveCube[static_cast<std::size_t>(m / N_POWER)]);
+}
+
+uint64_t key_of(const cubiecube_t& c) {
+    uint64_t h = 0;
+    for (std::size_t i = 0; i < N_CORNER; ++i)
+        h = h * 24 + static_cast<uint64_t>(c.cp[i] * 3 + c.co[i]);
+    uint64_t e = 0;
+    for (std::size_t i = 0; i < N_EDGE; ++i)
+        e = e * 24 + static_cast<uint64_t>(c.ep[i] * 2 + c.eo[i]);
+    return h * 0x9E3779B97F4A7C15ULL ^ e;
+}
+
+// Every cube within BALL_RADIUS moves of solved with its distance, by
+// breadth-first search on cubies alone.
+struct Ball {
+    std::unordered_map<uint64_t, int> distance;
+    std::vector<cubiecube_t> cubes;
+    Ball() {
+        distance.emplace(key_of(get_cubiecube()), 0);
+        cubes.push_back(get_cubiecube());
+        std::size_t begin = 0;
+        for (int d = 1; d <= BALL_RADIUS; ++d) {
+            const std::size_t end = cubes.size();
+            for (std::size_t i = begin; i < end; ++i)
+                for (int m = 0; m < N_MOVE; ++m) {
+                    cubiecube_t x = cubes[i];
+                    apply_move(x, m);
+                    if (distance.emplace(key_of(x), d).second) cubes.push_back(x);
+                }
+            begin = end;
+        }
+    }
+    // The distance of `cube` when it is within 2 * BALL_RADIUS moves: the
+    // fewest moves to a cube of the ball, plus its distance.
+    [[nodiscard]] std::optional<int> distance_of(const cubiecube_t& cube) const {
+        std::optional<int> best;
+        search(cube, 0, NO_AXIS, best);
+        return best;
+    }
+
+  private:
+    void search(const cubiecube_t& cube, int made, int prev, std::optional<int>& best) const {
+        if (best && made >= *best) return;
+        if (const auto it = distance.find(key_of(cube)); it != distance.end())
+            if (!best || made + it->second < *best) best = made + it->second;
+        if (made == BALL_RADIUS) return;
+        for (const int m : std::span(PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)].items.data(),
+                                     PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)].count)) {
+            cubiecube_t x = cube;
+            apply_move(x, m);
+            search(x, made + 1, m / N_POWER, best);
+        }
+    }
+};
+
+const Ball& ball() {
+    static const Ball b;
+    return b;
+}
+
+std::string facelets_of(const cubiecube_t& cube) {
+    return to_String(toFaceCube(cube));
+}
+
+class OptimalTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        solver_ = new Solver(SolverOptions{.cache_dir = test::shared_cache_dir(),
+                                           .sink = quiet_sink,
+                                           .threads = 4,
+                                           .optimal = true});
+    }
+    static void TearDownTestSuite() {
+        delete solver_;
+        solver_ = nullptr;
+    }
+    static SolveOutcome optimal(const std::string& cube, unsigned threads = 1) {
+        SolveOptions options;
+        options.optimal = true;
+        options.threads = threads;
+        return solver_->solve(cube, options);
+    }
+    // A cube made by `length` random moves, drawn from `rng`, in the search's
+    // move order rules (no face twice in a row, no U after D, R after L, F
+    // after B), so that few of them cancel.
+    static cubiecube_t scrambled(std::mt19937_64& rng, int length) {
+        cubiecube_t cube = get_cubiecube();
+        int prev = NO_AXIS;
+        for (int k = 0; k < length; ++k) {
+            const MoveList<N_MOVE>& list = PHASE1_MOVE_LISTS[static_cast<std::size_t>(prev)];
+            const int m = list.items[rng() % list.count];
+            apply_move(cube, m);
+            prev = m / N_POWER;
+        }
+        return cube;
+    }
+    static void expect_solves(const std::string& cube, const SolveOutcome& o) {
+        const Verification v = verify(cube, o.text);
+        EXPECT_TRUE(v.ok()) << v.error;
+        EXPECT_TRUE(v.solves) << o.text;
+        EXPECT_EQ(o.moves.size(), static_cast<std::size_t>(o.length));
+        EXPECT_EQ(o.text.find('.'), std::string::npos);
+    }
+    static Solver* solver_;
+};
+
+Solver* OptimalTest::solver_ = nullptr;
+
+TEST_F(OptimalTest, SolvedCubeAndSingleMoves) {
+    const SolveOutcome solved = optimal(std::string(SOLVED_CUBE));
+    ASSERT_TRUE(solved.solved());
+    EXPECT_EQ(solved.text, "");
+    EXPECT_EQ(solved.length, 0);
+    EXPECT_TRUE(solved.optimal);
+    for (int m = 0; m < N_MOVE; ++m) {
+        cubiecube_t cube = get_cubiecube();
+        apply_move(cube, m);
+        const SolveOutcome o = optimal(facelets_of(cube));
+        ASSERT_TRUE(o.solved());
+        const int inverse = m / N_POWER * N_POWER + (2 - m % N_POWER);
+        EXPECT_EQ(o.text,
+                  std::string(1, FACE_LETTERS[static_cast<std::size_t>(m / N_POWER)]) +
+                      std::string(POWER_SUFFIXES[static_cast<std::size_t>(inverse % N_POWER)]) +
+                      " ");
+        EXPECT_EQ(o.lower_bound, 1);
+    }
+}
+
+TEST_F(OptimalTest, BoundsNeverExceedTheDistancesOfTheBall) {
+    for (const cubiecube_t& cube : ball().cubes) {
+        const int d = ball().distance.at(key_of(cube));
+        ASSERT_LE(optimal_lower_bound(cube), d) << facelets_of(cube);
+    }
+}
+
+TEST_F(OptimalTest, ScramblesOfFiveToEightMovesGetTheirExactDistance) {
+    std::mt19937_64 rng(21);
+    for (int length = 5; length <= 8; ++length)
+        for (int k = 0; k < 6; ++k) {
+            const cubiecube_t cube = scrambled(rng, length);
+            const std::string facelets = facelets_of(cube);
+            SCOPED_TRACE(facelets);
+            const std::optional<int> d = ball().distance_of(cube);
+            ASSERT_TRUE(d.has_value());
+            EXPECT_LE(optimal_lower_bound(cube), *d);
+            const SolveOutcome o = optimal(facelets);
+            ASSERT_TRUE(o.solved()) << o.reason;
+            EXPECT_EQ(o.length, *d);
+            EXPECT_EQ(o.lower_bound, *d);
+            EXPECT_TRUE(o.optimal);
+            expect_solves(facelets, o);
+        }
+}
+
+TEST_F(OptimalTest, LongerScramblesAreNoLongerThanTheirMovesNorTheTwoPhaseSolution) {
+    std::mt19937_64 rng(12);
+    for (int length = 12; length <= 14; ++length) {
+        const std::string facelets = facelets_of(scrambled(rng, length));
+        SCOPED_TRACE(facelets);
+        const SolveOutcome o = optimal(facelets, 4);
+        ASSERT_TRUE(o.solved()) << o.reason;
+        EXPECT_LE(o.length, length);
+        EXPECT_LE(o.length, solver_->solve(facelets).length);
+        EXPECT_TRUE(o.optimal);
+        expect_solves(facelets, o);
+    }
+}
+
+TEST_F(OptimalTest, BoundsOfRandomCubesStayWithinTheirSolutions) {
+    for (const std::string& cube : random_cubes(200, 5)) {
+        const SolveOutcome known = solver_->solve(cube);
+        ASSERT_TRUE(known.solved());
+        EXPECT_LE(optimal_lower_bound(toCubieCube(get_facecube_fromstring(cube))), known.length)
+            << cube;
+    }
+}
+
+TEST_F(OptimalTest, SameTextAndNodesOnEveryThreadCount) {
+    std::mt19937_64 rng(3);
+    std::vector<std::string> cubes;
+    for (const int length : {9, 13, 14}) cubes.push_back(facelets_of(scrambled(rng, length)));
+    // Patterns with many shortest solutions, in different subtrees that the
+    // threads search at once: the first in search order must win.
+    for (const char* pattern :
+         {"U2 D2 F2 B2 L2 R2", "U D' R L' F B' U D'", "F2 R2 U2 F' B D2 L2 F B"})
+        cubes.push_back(*scramble(pattern).text);
+    for (const std::string& facelets : cubes) {
+        const SolveOutcome one = optimal(facelets, 1);
+        ASSERT_TRUE(one.solved()) << facelets;
+        for (int round = 0; round < 3; ++round)
+            for (const unsigned threads : {2U, 4U}) {
+                const SolveOutcome many = optimal(facelets, threads);
+                EXPECT_EQ(many.text, one.text) << facelets << " on " << threads;
+                EXPECT_EQ(many.stats.optimal_nodes, one.stats.optimal_nodes);
+            }
+    }
+}
+
+TEST_F(OptimalTest, LimitsEndTheSearchWithTheBoundProvenSoFar) {
+    std::mt19937_64 rng(8);
+    const std::string facelets = facelets_of(scrambled(rng, 14));
+    const SolveOutcome full = optimal(facelets);
+    ASSERT_TRUE(full.solved());
+
+    SolveOptions shorter;
+    shorter.optimal = true;
+    shorter.max_length = full.length - 1;
+    const SolveOutcome none = solver_->solve(facelets, shorter);
+    EXPECT_EQ(none.status, SolveStatus::LengthLimit);
+    EXPECT_EQ(none.lower_bound, full.length);
+
+    SolveOptions cancelled;
+    cancelled.optimal = true;
+    cancelled.cancel = CancelToken();
+    cancelled.cancel->cancel();
+    cancelled.max_length = 30;
+    // A random cube needs far more nodes than the first look at the flag.
+    const std::string hard = random_cubes(1, 1)[0];
+    const SolveOutcome stopped = solver_->solve(hard, cancelled);
+    EXPECT_EQ(stopped.status, SolveStatus::Cancelled);
+    EXPECT_GT(stopped.lower_bound, 0);
+    EXPECT_LE(stopped.lower_bound, 20);
+
+    // With a budget the two-phase solution stands until the search beats it.
+    SolveOptions budget;
+    budget.optimal = true;
+    budget.budget = 0.3;
+    const SolveOutcome best = solver_->solve(hard, budget);
+    ASSERT_TRUE(best.solved());
+    EXPECT_FALSE(best.optimal);
+    EXPECT_LE(best.lower_bound, best.length);
+    expect_solves(hard, best);
+}
+
+}  // namespace
+}  // namespace kelvaro

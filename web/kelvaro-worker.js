@@ -1,0 +1,56 @@
+// The page's side of a solver in a Web Worker (worker.js): the methods of
+// Kelvaro, each returning a promise of its answer.
+import { METHODS } from './kelvaro.js';
+
+export class KelvaroWorker {
+  #worker;
+  #pending = new Map();
+  #next = 0;
+
+  constructor(worker, loaded) {
+    this.#worker = worker;
+    this.report = loaded.report;
+    this.version = loaded.version;
+    this.accelerated = loaded.report.tables.some((t) => t.acceleration);
+    for (const method of METHODS) this[method] = (...args) => this.#send(method, args);
+    this.promises = this;
+  }
+
+  static load({ accelerate = false, onProgress, onMessage } = {}) {
+    const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    return new Promise((resolve, reject) => {
+      let solver = null;
+      worker.onerror = (event) => reject(new Error(event.message || 'the solver worker failed'));
+      worker.onmessage = ({ data }) => {
+        if (data.progress) onProgress?.(data.progress.fraction, data.progress.table);
+        else if (data.message) onMessage?.(data.message.kind, data.message.text);
+        else if (data.failed) reject(new Error(data.failed));
+        else if (data.loaded) resolve(solver = new KelvaroWorker(worker, data.loaded));
+        else solver?.#settle(data);
+      };
+      worker.postMessage({ load: { accelerate } });
+    });
+  }
+
+  #send(method, args) {
+    const id = this.#next++;
+    return new Promise((resolve, reject) => {
+      this.#pending.set(id, { resolve, reject });
+      this.#worker.postMessage({ id, method, args });
+    });
+  }
+
+  #settle({ id, result, error }) {
+    const call = this.#pending.get(id);
+    this.#pending.delete(id);
+    if (error !== undefined) call?.reject(new Error(error));
+    else call?.resolve(result);
+  }
+
+  // Ends the worker; calls still waiting are refused.
+  terminate() {
+    this.#worker.terminate();
+    for (const call of this.#pending.values()) call.reject(new Error('the solver was terminated'));
+    this.#pending.clear();
+  }
+}
