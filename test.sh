@@ -27,7 +27,7 @@ ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
 stage "build: address and undefined-behaviour sanitizers"
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DKELVARO_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKELVARO_BUILD_BENCH=OFF
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKELVARO_TEST_COMPILE_OPTIONS=-Og -DKELVARO_BUILD_BENCH=OFF
 stage "tests: address and undefined-behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 -LE 'e2e|no-sanitizer'

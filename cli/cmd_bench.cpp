@@ -47,11 +47,14 @@ constexpr std::array kBenchOptions{
     flag_option("compare", "with --accelerate: also solve without them and report both"),
     flag_option("fast", "solve in the fast order, as 'solve --fast' does"),
     flag_option("optimal", "solve optimally (the optimal tables are generated when missing)"),
+    integer_option("level", "L",
+                   "with --optimal: the table level, 0: the largest complete in the cache", 0,
+                   OPTIMAL_LEVELS, "0"),
 };
 
 constexpr std::string_view kUsage =
     "[--count N] [--seed S] [--max-length N] [--time-limit S] [--threads T] [--split] "
-    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]] [--fast] [--optimal]";
+    "[--cache DIR] [--json] [--quiet] [--accelerate [--compare]] [--fast] [--optimal [--level L]]";
 constexpr std::string_view kDescription =
     "Solves the N cubes that 'kelvaro-cli random N --seed S' prints and reports:\n"
     "how the tables were prepared, the time per solve (median, mean, 99th\n"
@@ -73,8 +76,9 @@ constexpr std::string_view kDescription =
     "--fast solves in the fast order of 'solve --fast', whose answers, and so\n"
     "their signature, are its own.\n"
     "\n"
-    "--optimal solves each cube optimally (solve --optimal) and also reports the\n"
-    "nodes of the optimal search and how many cubes took each length.\n"
+    "--optimal solves each cube optimally (solve --optimal, with its --level) and\n"
+    "also reports the table level, the nodes of the optimal search and how many\n"
+    "cubes took each length.\n"
     "\n"
     "Exit status: 0 when every cube was solved, 1 otherwise, 2 on a usage error.";
 
@@ -92,6 +96,7 @@ struct BenchSettings {
     bool compare = false;
     bool fast = false;
     bool optimal = false;
+    int optimalLevel = 0;  // SolverOptions::optimal_level
 };
 
 struct SolveRecord {
@@ -117,6 +122,7 @@ struct Summary {
     int64_t lengthSum = 0;
     uint64_t textHash = FNV_OFFSET;
     std::map<int32_t, int64_t> lengths;  // cubes solved with each length
+    int optimalLevel = 0;                // the optimal search's table level
 };
 
 // Reads the options into `settings`; an error message when the command line
@@ -139,6 +145,7 @@ std::optional<std::string> read_settings(const ParsedArgs& parsed, BenchSettings
     settings.compare = parsed.has("compare");
     settings.fast = parsed.has("fast");
     settings.optimal = parsed.has("optimal");
+    settings.optimalLevel = static_cast<int>(parsed.integer("level").value_or(0));
     if (settings.compare && !settings.accelerate) return "--compare needs --accelerate";
     settings.cache = cache_dir(parsed);
     return std::nullopt;
@@ -289,7 +296,7 @@ std::string text_report(const BenchSettings& b, const Summary& s) {
         static_cast<unsigned long long>(s.work.phase2_calls),
         static_cast<unsigned long long>(s.work.phase2_nodes), s.nsPerNode);
     if (b.optimal) {
-        t += format("optimal:     %llu nodes; lengths",
+        t += format("optimal:     level %d, %llu nodes; lengths", s.optimalLevel,
                     static_cast<unsigned long long>(s.work.optimal_nodes));
         for (const auto& [length, cubes] : s.lengths)
             t += format(" %d: %lld", length, static_cast<long long>(cubes));
@@ -325,7 +332,7 @@ std::string json_report(const BenchSettings& b, const Summary& s) {
         static_cast<unsigned long long>(s.work.phase2_calls),
         static_cast<unsigned long long>(s.work.phase2_nodes), s.nsPerNode);
     if (b.optimal) {
-        j += format("\"optimal\":{\"nodes\":%llu,\"lengths\":{",
+        j += format("\"optimal\":{\"level\":%d,\"nodes\":%llu,\"lengths\":{", s.optimalLevel,
                     static_cast<unsigned long long>(s.work.optimal_nodes));
         const char* comma = "";
         for (const auto& [length, cubes] : s.lengths) {
@@ -361,7 +368,8 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
                                     .accelerate = accelerate,
                                     .sink = messages.sink(),
                                     .threads = settings.threads,
-                                    .optimal = settings.optimal});
+                                    .optimal = settings.optimal,
+                                    .optimal_level = settings.optimalLevel});
     };
     // --compare: the plain solver too, opened first as it prepares the
     // twelve tables that the acceleration tables are made from.
@@ -385,6 +393,7 @@ int run_bench(std::span<const std::string_view> args, CommandIO io) {
     Summary summary = summarize(records, wall);
     summary.tableSource = tables.source;
     summary.tableMilliseconds = tables.milliseconds;
+    summary.optimalLevel = solver.optimal_level();
     if (settings.accelerate) {
         const Preparation accel = describe_preparation(solver.report(), true);
         summary.accelSource = accel.source;

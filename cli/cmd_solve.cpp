@@ -51,12 +51,15 @@ constexpr std::array kSolveOptions{
     flag_option("accelerate", "use the acceleration tables (generated when missing)"),
     flag_option("fast", "search in the fast order: six views of each cube at once"),
     flag_option("optimal", "find a shortest solution, proven shortest"),
+    integer_option("level", "L",
+                   "with --optimal: the table level, 0: the largest complete in the cache", 0,
+                   OPTIMAL_LEVELS, "0"),
 };
 
 constexpr std::string_view kUsage =
     "[--max-length N] [--time-limit S] [--no-separator] [--cache DIR] [--threads T] "
     "[--split] [--budget S] [--verbose] [--colors] [--json] [--quiet] [--accelerate] "
-    "[--fast] [--optimal] [FACELETS ...]";
+    "[--fast] [--optimal [--level L]] [FACELETS ...]";
 constexpr std::string_view kDescription =
     "Solves each facelet string given, or each line of standard input when none is\n"
     "given, and prints one line per input in input order: the solution, or \"No\n"
@@ -101,8 +104,11 @@ constexpr std::string_view kDescription =
     "With --optimal, each solution is a shortest one in the face-turn metric (a\n"
     "quarter or half turn counts one), proven shortest, without a separator: the\n"
     "first in a fixed move order at the fewest moves, the same for every number\n"
-    "of threads. It needs two more tables (70 MB) in the cache directory,\n"
-    "generated there when missing, and takes from milliseconds to hours a cube.\n"
+    "of threads. It needs the tables of an optimal level in the cache directory\n"
+    "(see 'kelvaro-cli tables'): --level L picks one (1: 73 MB, 2: 956 MB,\n"
+    "3: 5.1 GB; the larger, the faster), by default the largest complete there,\n"
+    "else level 1; the tables missing are generated there first. A solve takes\n"
+    "from milliseconds to hours a cube.\n"
     "With --budget S too, the two-phase solution comes first and after S seconds\n"
     "the shortest solution found so far is printed, with \"input N: L moves, at\n"
     "least B\" on standard error when it is not proven shortest. --json then adds\n"
@@ -126,6 +132,7 @@ struct SolveSettings {
     bool verbose = false;
     bool quiet = false;
     bool accelerate = false;
+    int optimalLevel = 0;  // SolverOptions::optimal_level
 };
 
 struct Input {
@@ -331,7 +338,8 @@ bool answer_all(const SolveSettings& settings, CommandIO io, int64_t total, bool
                                       .accelerate = settings.accelerate,
                                       .sink = messages.sink(),
                                       .threads = settings.threads,
-                                      .optimal = settings.solve.optimal});
+                                      .optimal = settings.solve.optimal,
+                                      .optimal_level = settings.optimalLevel});
     messages.finish();
     const InputSource inputs = [&]() -> std::optional<Input> {
         if (first) return std::exchange(first, std::nullopt);
@@ -365,6 +373,7 @@ int run_solve(std::span<const std::string_view> args, CommandIO io) {
     settings.accelerate = parsed.has("accelerate");
     settings.solve.fast = parsed.has("fast");
     settings.solve.optimal = parsed.has("optimal");
+    settings.optimalLevel = static_cast<int>(parsed.integer("level").value_or(0));
     // A single facelet string given is searched by all the threads.
     settings.split = parsed.has("split") || parsed.positional.size() == 1;
 

@@ -15,7 +15,8 @@ namespace kelvaro::cli {
 
 namespace {
 
-constexpr std::string_view kUsage = "[--cache DIR] [--accelerate] [--optimal] [--json] [--quiet]";
+constexpr std::string_view kUsage =
+    "[--cache DIR] [--accelerate] [--optimal [LEVEL]] [--json] [--quiet]";
 constexpr std::string_view kDescription =
     "Prepares the twelve solver tables: each is loaded from its file in the\n"
     "cache directory when that file holds the correct table, and otherwise\n"
@@ -26,8 +27,13 @@ constexpr std::string_view kDescription =
     "generation draws a progress bar on standard error when it is a terminal).\n"
     "\n"
     "With --optimal, then the two tables of the optimal search (solve --optimal)\n"
-    "the same way, with a progress bar; first their size and the time their\n"
-    "generation takes are stated on standard error.\n"
+    "at table level LEVEL (default 1) the same way, on every usable processor,\n"
+    "with a progress bar; first their size and the time their generation takes\n"
+    "are stated on standard error. The levels, each faster than the one before:\n"
+    "1: 73 MB, made in a second; 2: 956 MB, made in about half a minute on 15\n"
+    "processors; 3: 5.1 GB, made in about a minute and a half on 15. A level\n"
+    "whose tables are not in the cache and do not fit in the memory free now is\n"
+    "refused (exit status 1) before anything is made.\n"
     "\n"
     "Then prints a report on standard output, one line per table: its name, its\n"
     "size in bytes, whether it was loaded, generated (no usable file) or\n"
@@ -39,8 +45,8 @@ constexpr std::string_view kDescription =
     "the total bytes and milliseconds, and whether every table is in the cache.\n"
     "\n"
     "Exit status: 0 when every table was loaded or saved, 1 when some table\n"
-    "could not be saved (they are named on standard error) or the output fails,\n"
-    "2 on a usage error.";
+    "could not be saved (they are named on standard error), a level does not fit\n"
+    "in memory or the output fails, 2 on a usage error.";
 
 constexpr std::array kOptions{
     CACHE_OPTION,
@@ -111,19 +117,17 @@ std::string json_report(const PreparationReport& report, std::string_view dir) {
     return json;
 }
 
-// Processor-seconds the optimal tables' generation takes, as measured.
-constexpr unsigned OPTIMAL_GENERATION_SECONDS = 15;
-
-// What --optimal states before the tables are prepared.
-std::string optimal_tables_notice(std::string_view dir) {
-    const std::size_t mib = (OPTIMAL_TABLE_BYTES + (std::size_t{1} << 19)) >> 20;
+// What --optimal states before the tables of `level` are prepared.
+std::string optimal_tables_notice(const OptimalLevel& level, std::string_view dir) {
+    const std::size_t mib = (level.bytes + (std::size_t{1} << 19)) >> 20;
     const unsigned processors = usable_processors();
-    const unsigned seconds = std::max(1U, OPTIMAL_GENERATION_SECONDS / processors);
-    return "The optimal search's tables take " + std::to_string(OPTIMAL_TABLE_BYTES) + " bytes (" +
-           std::to_string(mib) + " MiB) in " + quoted_text(dir) +
-           "; those missing there are generated now, in about " + std::to_string(seconds) +
-           (seconds == 1 ? " second" : " seconds") + " on " + std::to_string(processors) +
-           (processors == 1 ? " processor" : " processors") + ".\n";
+    const auto seconds =
+        std::max(1U, static_cast<unsigned>(level.generation_cpu_seconds / processors + 0.5));
+    return "The optimal search's tables of level " + std::to_string(level.level) + " take " +
+           std::to_string(level.bytes) + " bytes (" + std::to_string(mib) + " MiB) in " +
+           quoted_text(dir) + "; those missing there are generated now, in about " +
+           std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") + " on " +
+           std::to_string(processors) + (processors == 1 ? " processor" : " processors") + ".\n";
 }
 
 }  // namespace
@@ -133,18 +137,38 @@ int run_tables(std::span<const std::string_view> args, CommandIO io) {
     if (const auto status =
             parse_command_line(args, kOptions, "tables", kUsage, kDescription, io, parsed))
         return *status;
-    if (!parsed.positional.empty())
+    const bool optimal = parsed.has("optimal");
+    // --optimal takes the level as the one argument after the options.
+    int level = 1;
+    if (optimal && parsed.positional.size() == 1) {
+        const std::optional<int64_t> given = parse_integer(parsed.positional[0], 1, OPTIMAL_LEVELS);
+        if (!given)
+            return usage_error(io, "tables",
+                               integer_error("LEVEL", parsed.positional[0], 1, OPTIMAL_LEVELS));
+        level = static_cast<int>(*given);
+    } else if (!parsed.positional.empty()) {
         return usage_error(io, "tables", "unexpected argument \"" + parsed.positional[0] + "\"");
+    }
     const std::string dir = cache_dir(parsed);
 
     io.out.flush();
+    if (optimal) {
+        const OptimalLevel about = *optimal_level(level);
+        if (!optimal_level_cached(level, dir)) {
+            if (const std::optional<std::string> unfit = optimal_level_unfit(level)) {
+                io.err << "error: the optimal tables of level " << level
+                       << " do not fit in this machine's memory: " << *unfit << '\n';
+                return EXIT_FAILED;
+            }
+        }
+        if (!parsed.has("quiet")) io.err << optimal_tables_notice(about, dir) << std::flush;
+    }
     TableMessages messages(io, parsed.has("quiet"));
-    const bool optimal = parsed.has("optimal");
-    if (optimal && !parsed.has("quiet")) io.err << optimal_tables_notice(dir) << std::flush;
     const Solver solver(SolverOptions{.cache_dir = dir,
                                       .accelerate = parsed.has("accelerate"),
                                       .sink = messages.sink(),
-                                      .optimal = optimal});
+                                      .optimal = optimal,
+                                      .optimal_level = level});
     messages.finish();
     const PreparationReport& report = solver.report();
 

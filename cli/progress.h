@@ -21,9 +21,11 @@ class ProgressBar {
         : err_(err), total_(total), enabled_(enabled), start_(Clock::now()) {}
 
     // Shows `done` items, once the run has lasted DELAY and the last drawing
-    // is INTERVAL old.
+    // is INTERVAL old. A run whose every item is done is about to clear the
+    // bar: its full bar is not drawn, so that nothing is drawn after the last
+    // line of output.
     void draw(int64_t done) {
-        if (!enabled_) return;
+        if (!enabled_ || (total_ > 0 && done >= total_)) return;
         const auto now = Clock::now();
         if (now - start_ < DELAY || now - last_ < INTERVAL) return;
         last_ = now;

@@ -15,6 +15,7 @@ NO_SOLUTION: str
 DEFAULT_MAX_LENGTH: int
 DEFAULT_TIME_LIMIT: int
 MAX_THREADS: int
+OPTIMAL_LEVELS: int
 MAX_BUDGET: float
 
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
@@ -109,8 +110,14 @@ class Solver:
     """
 
     def __init__(
-        self, cache_dir: Optional[_Path] = None, accelerate: bool = False, threads: int = 0
+        self,
+        cache_dir: Optional[_Path] = None,
+        accelerate: bool = False,
+        threads: int = 0,
+        optimal_level: int = 0,
     ) -> None: ...
+    @property
+    def optimal_level(self) -> int: ...
     @property
     def report(self) -> PreparationReport: ...
     @property

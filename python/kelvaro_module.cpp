@@ -338,12 +338,13 @@ py::object verification_object(py::handle facelets, py::handle moves) {
 class Solver {
   public:
     // Opens the solver with the GIL released, then logs what opening said.
-    Solver(std::string cache_dir, bool accelerate, unsigned threads)
+    Solver(std::string cache_dir, bool accelerate, unsigned threads, int optimal_level = 0)
         : messages_(std::make_shared<Messages>()) {
         kelvaro::SolverOptions options;
         options.cache_dir = std::move(cache_dir);
         options.accelerate = accelerate;
         options.threads = threads;
+        options.optimal_level = optimal_level;
         options.sink = Messages::sink(messages_);
         {
             const py::gil_scoped_release release;
@@ -353,12 +354,14 @@ class Solver {
         cache_dir_ = solver_->cache_dir();
         accelerated_ = solver_->accelerated();
         threads_ = solver_->threads();
+        optimal_level_ = solver_->optimal_level();
         messages_->log();
     }
 
     [[nodiscard]] const kelvaro::PreparationReport& report() const { return report_; }
     [[nodiscard]] const std::string& cache_dir() const { return cache_dir_; }
     [[nodiscard]] bool accelerated() const { return accelerated_; }
+    [[nodiscard]] int optimal_level() const { return optimal_level_; }
     [[nodiscard]] unsigned threads() const { return threads_; }
     [[nodiscard]] bool closed() const {
         const std::lock_guard lock(mutex_);
@@ -512,6 +515,7 @@ class Solver {
     kelvaro::PreparationReport report_;
     std::string cache_dir_;
     bool accelerated_ = false;
+    int optimal_level_ = 1;
     unsigned threads_ = 0;
 
     mutable std::mutex mutex_;
@@ -659,7 +663,11 @@ class Solver:
     empty cache_dir raises ValueError); accelerate=True also prepares the
     acceleration tables (extra files in the same directory), with which it
     gives the same answers faster; threads is the most threads it uses
-    (0: one per usable processor, at most MAX_THREADS).
+    (0: one per usable processor, at most MAX_THREADS); optimal_level is
+    the table level of its optimal solves (1: 73 MB, 2: 956 MB, 3: 5.1 GB,
+    each faster than the one before; 0: the largest whose tables are all
+    in cache_dir, else 1), whose missing tables are made on the first
+    optimal solve.
 
     Use it as a context manager, or call close(): closing waits for the
     calls under way and joins its threads, and every later call raises
@@ -669,8 +677,8 @@ class Solver:
     __slots__ = ("_core",)
 
     def __init__(self, cache_dir: _Optional[_Path] = None, accelerate: bool = False,
-                 threads: int = 0) -> None:
-        self._core = _Solver(cache_dir, accelerate, threads)
+                 threads: int = 0, optimal_level: int = 0) -> None:
+        self._core = _Solver(cache_dir, accelerate, threads, optimal_level)
 
     @property
     def report(self) -> PreparationReport:
@@ -684,6 +692,11 @@ class Solver:
     @property
     def accelerated(self) -> bool:
         return self._core.accelerated
+
+    @property
+    def optimal_level(self) -> int:
+        """The table level of its optimal solves."""
+        return self._core.optimal_level
 
     @property
     def threads(self) -> int:
@@ -897,6 +910,7 @@ PYBIND11_MODULE(kelvaro, m) {
     m.attr("DEFAULT_MAX_LENGTH") = kelvaro::DEFAULT_MAX_LENGTH;
     m.attr("DEFAULT_TIME_LIMIT") = kelvaro::DEFAULT_TIME_LIMIT;
     m.attr("MAX_THREADS") = kelvaro::MAX_THREADS;
+    m.attr("OPTIMAL_LEVELS") = kelvaro::OPTIMAL_LEVELS;
     m.attr("MAX_BUDGET") = kelvaro::MAX_BUDGET;
     m.attr(DEFAULT_SOLVER) = py::none();
 
@@ -950,11 +964,15 @@ PYBIND11_MODULE(kelvaro, m) {
     // The private functions that the Python layer calls, each argument
     // given and checked here.
     py::class_<Solver>(m, "_Solver", "The library solver under a kelvaro.Solver.")
-        .def(py::init([](py::handle cache_dir, py::handle accelerate, py::handle threads) {
-            const bool acceleration = bool_arg(accelerate, "accelerate");
-            const unsigned count = threads_arg(threads, "threads");
-            return std::make_unique<Solver>(cache_dir_arg(cache_dir), acceleration, count);
-        }))
+        .def(py::init(
+            [](py::handle cache_dir, py::handle accelerate, py::handle threads, py::handle level) {
+                const bool acceleration = bool_arg(accelerate, "accelerate");
+                const unsigned count = threads_arg(threads, "threads");
+                const auto optimalLevel =
+                    static_cast<int>(int_arg(level, "optimal_level", 0, kelvaro::OPTIMAL_LEVELS));
+                return std::make_unique<Solver>(cache_dir_arg(cache_dir), acceleration, count,
+                                                optimalLevel);
+            }))
         .def("solve", &Solver::solve)
         .def("solve_many", &Solver::solve_many)
         .def("rejection_reason", &Solver::rejection_reason)
@@ -964,6 +982,7 @@ PYBIND11_MODULE(kelvaro, m) {
         .def_property_readonly("report", &Solver::report)
         .def_property_readonly("cache_dir", &Solver::cache_dir)
         .def_property_readonly("accelerated", &Solver::accelerated)
+        .def_property_readonly("optimal_level", &Solver::optimal_level)
         .def_property_readonly("threads", &Solver::threads)
         .def_property_readonly("closed", &Solver::closed)
         .def("__repr__", [](const Solver& s) {

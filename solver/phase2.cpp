@@ -189,7 +189,7 @@ class PhaseTwo {
 }  // namespace
 
 int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTables& t,
-                  uint64_t& nodes, int32_t replayed, const AccelTables* accel, int32_t cap) {
+                  uint64_t& nodes, Replayed& replayed, const AccelTables* accel, int32_t cap) {
     if (d < 0 || d > MAX_SEARCH_LEVEL) return -1;
     const SolverTables& tables = *t.source;
     // In 64 bits, and no lower than -1 (no room at all), so that the lowest
@@ -201,23 +201,32 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTab
         return static_cast<std::size_t>(coord * N_MOVE + m);
     };
 
-    // Step 1. Replay the phase-one moves on the five phase-two coordinates,
-    // from the first level whose coordinates are not known yet.
-    for (int32_t i = std::clamp(replayed, 0, d); i < d; ++i) {
-        const int32_t m = move_index(p.axis[at(i)], p.power[at(i)]);
+    const auto move_at = [&](int32_t level) {
+        return move_index(p.axis[at(level)], p.power[at(level)]);
+    };
+    // Step 1. Replay the phase-one moves on the corners and the middle
+    // layer, from the first level whose coordinates are not known yet.
+    for (int32_t i = std::clamp(replayed.corners, 0, d); i < d; ++i) {
+        const int32_t m = move_at(i);
         p.parity[at(i + 1)] = parityMove[row(p.parity[at(i)], m)];
         p.URFtoDLF[at(i + 1)] = tables.URFtoDLF_Move[row(p.URFtoDLF[at(i)], m)];
         p.FRtoBR[at(i + 1)] = tables.FRtoBR_Move[row(p.FRtoBR[at(i)], m)];
-        p.URtoUL[at(i + 1)] = tables.URtoUL_Move[row(p.URtoUL[at(i)], m)];
-        p.UBtoDF[at(i + 1)] = tables.UBtoDF_Move[row(p.UBtoDF[at(i)], m)];
     }
+    replayed.corners = d;
     const int sliceParity = p.FRtoBR[at(d)] * N_PARITY + p.parity[at(d)];
     const int boundCorner =
         getPruning(tables.Slice_URFtoDLF_Parity_Prun.data(),
                    static_cast<uint32_t>(N_SLICE_PARITY * p.URFtoDLF[at(d)] + sliceParity));
     if (boundCorner > limit) return -1;
 
-    // Step 2. Merge the two edge coordinates into URtoDF.
+    // Step 2. The same on the U/D edges, which most calls never need, and
+    // merge their two coordinates into URtoDF.
+    for (int32_t i = std::clamp(replayed.edges, 0, d); i < d; ++i) {
+        const int32_t m = move_at(i);
+        p.URtoUL[at(i + 1)] = tables.URtoUL_Move[row(p.URtoUL[at(i)], m)];
+        p.UBtoDF[at(i + 1)] = tables.UBtoDF_Move[row(p.UBtoDF[at(i)], m)];
+    }
+    replayed.edges = d;
     p.URtoDF[at(d)] = tables.MergeURtoULandUBtoDF[static_cast<std::size_t>(
         p.URtoUL[at(d)] * N_MERGE + p.UBtoDF[at(d)])];
     const int boundEdge =
@@ -249,7 +258,8 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTab
 
 int32_t totalDepth(searchpath_t& path, int32_t phase1Length, int32_t maxLength) {
     uint64_t nodes = 0;
-    return phase_two(path, phase1Length, maxLength, search_tables(), nodes);
+    Replayed replayed;
+    return phase_two(path, phase1Length, maxLength, search_tables(), nodes, replayed);
 }
 
 }  // namespace kelvaro

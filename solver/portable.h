@@ -88,4 +88,21 @@ inline void relaxed_fetch_or(uint64_t& word, uint64_t bits) {
 #endif
 }
 
+// The same for single bytes: a load, and an AND that returns the byte before.
+[[nodiscard]] inline uint8_t relaxed_load(uint8_t& byte) {
+#if defined(__cpp_lib_atomic_ref)
+    return std::atomic_ref<uint8_t>(byte).load(std::memory_order_relaxed);
+#else
+    return __atomic_load_n(&byte, __ATOMIC_RELAXED);
+#endif
+}
+
+inline uint8_t relaxed_fetch_and(uint8_t& byte, uint8_t bits) {
+#if defined(__cpp_lib_atomic_ref)
+    return std::atomic_ref<uint8_t>(byte).fetch_and(bits, std::memory_order_relaxed);
+#else
+    return __atomic_fetch_and(&byte, bits, __ATOMIC_RELAXED);
+#endif
+}
+
 }  // namespace kelvaro

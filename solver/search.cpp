@@ -63,6 +63,8 @@ class PhaseOne {
     [[nodiscard]] int32_t total() const { return total_; }
 
   private:
+    static constexpr uint32_t CLOCK_INTERVAL = 64;
+
     static constexpr std::size_t row(int coord, int m) {
         return static_cast<std::size_t>(coord * N_MOVE + m);
     }
@@ -111,8 +113,13 @@ class PhaseOne {
             if (const Stop stop = inner_level(n, node, moves, left); stop != Stop::None)
                 return stop;
         }
-        // The moves of this level are used up.
-        if (std::time(nullptr) - start_ > timeLimit_) return Stop::Timeout;
+        // The moves of this level are used up. The clock (in seconds) is read
+        // once every few levels: in WebAssembly each reading is a call out
+        // to JavaScript, which read at every level took a tenth of a solve.
+        if (--clockCountdown_ == 0) {
+            clockCountdown_ = CLOCK_INTERVAL;
+            if (std::time(nullptr) - start_ > timeLimit_) return Stop::Timeout;
+        }
         if (part_ != nullptr && part_->stop(part_->context)) return Stop::Cancelled;
         if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return Stop::Cancelled;
         return Stop::None;
@@ -188,18 +195,24 @@ class PhaseOne {
         // The (twist, flip) entry and the flip-slice class of each child are
         // fetched ahead together: both miss the caches.
         std::array<std::size_t, N_MOVE> index;
+        // Far from the end the (twist, flip) bound hardly ever exceeds the
+        // moves left, so it is not read there.
+        const bool readTwistFlip = left < 8;
         for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
             const uint32_t f = flipIndex[k] / N_SLICE;
             index[k] = std::size_t{twistIndex[k] / N_SLICE} * N_FLIP + f;
-            __builtin_prefetch(a.twistFlip + (index[k] >> 1));
+            if (readTwistFlip) __builtin_prefetch(a.twistFlip + (index[k] >> 1));
             __builtin_prefetch(&sym.flipSliceClass[(flipIndex[k] % N_SLICE) * N_FLIP + f]);
         }
-        uint32_t near = 0;
-        for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
-            const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
-            const auto tf = static_cast<uint32_t>(index[k]);
-            near |= static_cast<uint32_t>(getPruning(a.twistFlip, tf) <= left) << k;
+        uint32_t near = enter;
+        if (readTwistFlip) {
+            near = 0;
+            for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
+                const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
+                const auto tf = static_cast<uint32_t>(index[k]);
+                near |= static_cast<uint32_t>(getPruning(a.twistFlip, tf) <= left) << k;
+            }
         }
         for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
@@ -242,7 +255,6 @@ class PhaseOne {
             const int32_t s =
                 phase_two(p_, d1_, maxLength_, t_, stats_.phase2_nodes, replayed_, accel_,
                           part_ != nullptr ? part_->phase2Cap : MAX_PHASE2_LENGTH);
-            replayed_ = d1_;
             const auto last = static_cast<std::size_t>(d1_ - 1);
             // Accepted when phase two added no move, or its first move may
             // follow the last phase-one move.
@@ -267,7 +279,7 @@ class PhaseOne {
     }
 
     void set_move(int32_t n, int m) {
-        replayed_ = std::min(replayed_, n);
+        replayed_.forget_from(n);
         p_.axis[static_cast<std::size_t>(n)] = m / N_POWER;
         p_.power[static_cast<std::size_t>(n)] = m % N_POWER + 1;
     }
@@ -283,9 +295,10 @@ class PhaseOne {
     const std::atomic<bool>* const cancel_;
     int32_t d1_ = 1;
     int32_t total_ = 0;
-    // Levels 1..replayed_ of the record hold the phase-two coordinates of the
-    // moves below them, from the last call of phase two.
-    int32_t replayed_ = 0;
+    uint32_t clockCountdown_ = 1;
+    // The phase-two coordinates of the record known from the last calls of
+    // phase two.
+    Replayed replayed_;
 };
 
 struct PhaseOneResult {

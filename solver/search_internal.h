@@ -18,12 +18,26 @@ namespace kelvaro {
 
 struct AccelTables;
 
+// How far the phase-two coordinates of a record are known: those of the
+// corners and the middle layer (URFtoDLF, FRtoBR, parity) at levels
+// 1..corners, those of the U/D edges (URtoUL, UBtoDF) at levels 1..edges
+// belong to the moves below them.
+struct Replayed {
+    int32_t corners = 0;
+    int32_t edges = 0;
+    // A move was set at level n: the coordinates above it are unknown again.
+    void forget_from(int32_t n) {
+        corners = std::min(corners, n);
+        edges = std::min(edges, n);
+    }
+};
+
 // totalDepth with the tables at hand and a count of the phase-two nodes,
-// with phase two at most `cap` moves long. The phase-two coordinates at
-// levels 1..replayed must already belong to the moves below them (0
-// replays every move).
+// with phase two at most `cap` moves long, from the coordinates known as
+// `replayed` says (which it brings up to date). The U/D edges are replayed
+// only when the corners' bound leaves room.
 [[nodiscard]] int32_t phase_two(searchpath_t& path, int32_t phase1Length, int32_t maxLength,
-                                const SearchTables& t, uint64_t& nodes, int32_t replayed = 0,
+                                const SearchTables& t, uint64_t& nodes, Replayed& replayed,
                                 const AccelTables* accel = nullptr,
                                 int32_t cap = MAX_PHASE2_LENGTH);
 

@@ -218,6 +218,7 @@ using solver_threads::Workers;
 struct Solver::State {
     std::string cacheDir;
     const AccelTables* accel = nullptr;
+    int optimalLevel = 1;     // the optimal search's table level
     unsigned maxThreads = 1;  // the threads it may use, the caller's included
     PreparationReport report;
     MessageSink sink;                  // for the tables prepared by a solve
@@ -279,7 +280,7 @@ struct Solver::State {
         const auto began = std::chrono::steady_clock::now();
         if (options.optimal)
             return solve_optimal(facelets, options, helpers.pool, helpers.count, cancel,
-                                 onImprovement, accel, cacheDir, sink);
+                                 onImprovement, accel, optimalLevel, cacheDir, sink);
         const int32_t markPhases = options.separator ? 1 : 0;
         if (options.fast) {
             const FastLimits limits{options.max_length,
@@ -362,13 +363,14 @@ std::vector<SolveOutcome> Solver::State::solve_many(std::span<const std::string>
     }
     // Whole cubes per thread while more cubes than threads are left; the
     // threads without a cube left then search the last cubes with their
-    // owners.
+    // owners. Optimal solves take from milliseconds to many minutes, so any
+    // of them may be the last one running: each can take helpers.
     const Helpers tail = helpers(threads - 1);
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
-            solve_cube(i, count - i > threads ? Helpers{} : tail);
+            solve_cube(i, count - i > threads && !options.optimal ? Helpers{} : tail);
             if (++finished == count && tail.pool != nullptr) tail.pool->wake();
         }
     };
@@ -596,9 +598,11 @@ std::size_t Solver::State::solve_stream(const CubeSource& next, const OutcomeSin
     const unsigned takers = batch.split ? 1 : threads;
     Stream stream(READ_AHEAD_PER_THREAD * threads, threads, batch.split, helping.pool, stop,
                   [&](const std::string& input, std::size_t index, bool withHelpers) {
-                      SolveOutcome outcome =
-                          solve(input, options, withHelpers ? helping : Helpers{}, cancel,
-                                improvement_of(index, options, batch));
+                      // Any optimal solve may be the last one running (see
+                      // solve_many): each can take the threads left free.
+                      const bool helped = withHelpers || options.optimal;
+                      SolveOutcome outcome = solve(input, options, helped ? helping : Helpers{},
+                                                   cancel, improvement_of(index, options, batch));
                       if (batch.on_solved && !stream.stopped()) batch.on_solved(index, outcome);
                       return outcome;
                   });
@@ -640,8 +644,16 @@ Solver::Solver(SolverOptions options) : state_(std::make_unique<State>()) {
     } else {
         s.report = open_tables(s.cacheDir, sink);
     }
+    s.optimalLevel = options.optimal_level;
+    if (s.optimalLevel < 0 || s.optimalLevel > OPTIMAL_LEVELS) {
+        const std::string text = "There is no optimal table level " +
+                                 std::to_string(options.optimal_level) + "; using level 1.\n";
+        sink(Message{MessageKind::Warning, text, 0, {}});
+        s.optimalLevel = 1;
+    }
+    if (s.optimalLevel == 0) s.optimalLevel = std::max(1, cached_optimal_level(s.cacheDir));
     if (options.optimal) {
-        PreparationReport optimal = open_optimal(s.cacheDir, sink);
+        PreparationReport optimal = open_optimal(s.optimalLevel, s.cacheDir, sink);
         for (TableReport& table : optimal.tables) s.report.tables.push_back(std::move(table));
         s.report.milliseconds += optimal.milliseconds;
     }
@@ -673,6 +685,10 @@ const std::string& Solver::cache_dir() const {
 
 bool Solver::accelerated() const {
     return state_->accel != nullptr;
+}
+
+int Solver::optimal_level() const {
+    return state_->optimalLevel;
 }
 
 unsigned Solver::threads() const {

@@ -11,6 +11,6 @@ if(Python3_Interpreter_FOUND AND KELVARO_DPKG_DEB AND KELVARO_DPKG_SHLIBDEPS)
             $<$<TARGET_EXISTS:kelvaro>:--with-window>
             $<$<TARGET_EXISTS:kelvaro_python>:--python=${KELVARO_PYTHON_EXECUTABLE}>)
   # Both this and the README examples install the build tree.
-  set_tests_properties(debian_package PROPERTIES LABELS no-sanitizer TIMEOUT 300
+  set_tests_properties(debian_package PROPERTIES LABELS no-sanitizer TIMEOUT 300 COST 15
     RESOURCE_LOCK build_tree_install)
 endif()

@@ -34,6 +34,13 @@ if(TARGET kelvaro_python)
     endif()
     set_tests_properties(python_${suite} PROPERTIES
       LABELS "${labels}" ENVIRONMENT "${python_test_environment}" TIMEOUT 600)
+    # The seconds they take (module under the sanitizers): the long ones
+    # start first (see kelvaro_test_cost_* in CMakeLists.txt).
+    if(suite MATCHES "^(module|dask)$")
+      set_tests_properties(python_${suite} PROPERTIES COST 45)
+    elseif(suite STREQUAL "readme")
+      set_tests_properties(python_${suite} PROPERTIES COST 14)
+    endif()
     if(suite STREQUAL "module")  # loads the shared acceleration tables
       set_tests_properties(python_${suite} PROPERTIES FIXTURES_REQUIRED kelvaro_accel_cache)
     endif()

@@ -13,7 +13,7 @@ set(kelvaro_web_dist ${PROJECT_BINARY_DIR}/web/dist)
 add_test(NAME web_build
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-web.sh ${PROJECT_BINARY_DIR}/web ${kelvaro_web_dist})
 set_tests_properties(web_build PROPERTIES
-  FIXTURES_SETUP kelvaro_web LABELS "web;no-sanitizer" TIMEOUT 900)
+  FIXTURES_SETUP kelvaro_web LABELS "web;no-sanitizer" TIMEOUT 900 COST 65)
 
 set(web_test_environment
   "KELVARO_WEB_DIST=${kelvaro_web_dist}"
@@ -23,7 +23,7 @@ add_test(NAME web_node
   COMMAND ${KELVARO_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/web/module.test.mjs)
 set_tests_properties(web_node PROPERTIES
   FIXTURES_REQUIRED "kelvaro_web;kelvaro_accel_cache" LABELS "web;no-sanitizer"
-  ENVIRONMENT "${web_test_environment}" TIMEOUT 900)
+  ENVIRONMENT "${web_test_environment}" TIMEOUT 900 COST 45)
 
 # The package kelvaro-web, when the build makes it (KELVARO_WEB_PACKAGE):
 # made alone and its contents listed.
@@ -50,10 +50,10 @@ endif()
 add_test(NAME web_npm_ci
   COMMAND ${KELVARO_NPM} ci --no-audit --no-fund --prefix ${CMAKE_CURRENT_SOURCE_DIR}/web)
 set_tests_properties(web_npm_ci PROPERTIES
-  FIXTURES_SETUP kelvaro_web_npm LABELS "web;no-sanitizer" TIMEOUT 600)
+  FIXTURES_SETUP kelvaro_web_npm LABELS "web;no-sanitizer" TIMEOUT 600 COST 50)
 add_test(NAME web_page
   COMMAND ${KELVARO_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/web/page.test.mjs)
 set_tests_properties(web_page PROPERTIES
   FIXTURES_REQUIRED "kelvaro_web;kelvaro_web_npm;kelvaro_accel_cache" LABELS "web;no-sanitizer"
   ENVIRONMENT "${web_test_environment};KELVARO_CHROMIUM=${KELVARO_CHROMIUM};KELVARO_WEB_ARTEFACTS=${PROJECT_BINARY_DIR}/web"
-  TIMEOUT 900)
+  TIMEOUT 900 COST 50)

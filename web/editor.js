@@ -165,6 +165,11 @@ function draw() {
     swatchElements[k].setAttribute('aria-label', `${PALETTE[k].name} (${PALETTE[k].letter}, key ${k + 1}): ${n} stickers`);
     swatchElements[k].tabIndex = k === state.selected ? 0 : -1;
   });
+  drawSolution();
+}
+
+// The solution line and its player: what a solve changes.
+function drawSolution() {
   $('solution').textContent = state.solution;
   drawSteps();
 }
@@ -288,7 +293,7 @@ async function solveCube() {
   if (facelets === null) {
     state.solution = INVALID_CUBE;
     state.steps = null;
-    draw();
+    drawSolution();
     return;
   }
   const k = await solver;
@@ -301,7 +306,7 @@ async function solveCube() {
       k.scramble(answer.moves.slice(0, i + 1).join(' '), facelets)));
     state.steps = { text: answer.text, moves: answer.moves, cubes: [facelets, ...cubes.map((c) => c.text)], at: 0 };
   }
-  draw();
+  drawSolution();
 }
 
 function step(at) {
@@ -362,7 +367,10 @@ function start() {
   draw();
   const progress = $('progress');
   const started = performance.now();
+  // ?accelerate: the acceleration tables too (about 95 MB, made once and
+  // kept), for answers within a frame.
   solver = Kelvaro.load({
+    accelerate: new URL(location.href).searchParams.has('accelerate'),
     onProgress: (fraction, table) => {
       progress.hidden = false;
       progress.value = fraction;

@@ -6,6 +6,7 @@ export class KelvaroWorker {
   #worker;
   #pending = new Map();
   #next = 0;
+  #outbox = [];
 
   constructor(worker, loaded) {
     this.#worker = worker;
@@ -26,25 +27,40 @@ export class KelvaroWorker {
         else if (data.message) onMessage?.(data.message.kind, data.message.text);
         else if (data.failed) reject(new Error(data.failed));
         else if (data.loaded) resolve(solver = new KelvaroWorker(worker, data.loaded));
-        else solver?.#settle(data);
+        else if (data.answers) solver?.#settle(data.answers);
       };
       worker.postMessage({ load: { accelerate } });
     });
   }
 
+  // The calls made together (in one run of the page's code, such as the
+  // moves of a solution asked for at once) go to the worker in one message
+  // and come back in one: each message is a wait for the other thread.
   #send(method, args) {
     const id = this.#next++;
     return new Promise((resolve, reject) => {
       this.#pending.set(id, { resolve, reject });
-      this.#worker.postMessage({ id, method, args });
+      if (this.#outbox.push({ id, method, args }) === 1) queueMicrotask(() => this.#post());
     });
   }
 
-  #settle({ id, result, error }) {
-    const call = this.#pending.get(id);
-    this.#pending.delete(id);
-    if (error !== undefined) call?.reject(new Error(error));
-    else call?.resolve(result);
+  #post() {
+    const calls = this.#outbox.splice(0);
+    try {
+      this.#worker.postMessage({ calls });
+    } catch (error) {
+      // An argument that cannot be sent: the calls sent with it fail.
+      this.#settle(calls.map(({ id }) => ({ id, error: String(error?.message ?? error) })));
+    }
+  }
+
+  #settle(answers) {
+    for (const { id, result, error } of answers) {
+      const call = this.#pending.get(id);
+      this.#pending.delete(id);
+      if (error !== undefined) call?.reject(new Error(error));
+      else call?.resolve(result);
+    }
   }
 
   // Ends the worker; calls still waiting are refused.

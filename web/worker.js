@@ -1,5 +1,6 @@
 // The worker that a page's solver runs in: it loads the module, opens the
-// solver (reporting the tables' progress) and answers each call in turn.
+// solver (reporting the tables' progress) and answers each call in turn,
+// the calls of one message in one message.
 import { Kelvaro } from './kelvaro.js';
 
 let solver = null;
@@ -7,10 +8,14 @@ const queue = [];
 
 function answer({ id, method, args }) {
   try {
-    postMessage({ id, result: solver[method](...args) });
+    return { id, result: solver[method](...args) };
   } catch (error) {
-    postMessage({ id, error: String(error?.message ?? error) });
+    return { id, error: String(error?.message ?? error) };
   }
+}
+
+function answerAll(calls) {
+  postMessage({ answers: calls.map(answer) });
 }
 
 onmessage = async ({ data }) => {
@@ -22,12 +27,12 @@ onmessage = async ({ data }) => {
         onMessage: (kind, text) => postMessage({ message: { kind, text } }),
       });
       postMessage({ loaded: { report: solver.report, version: solver.version } });
-      queue.splice(0).forEach(answer);
+      answerAll(queue.splice(0).flat());
     } catch (error) {
       postMessage({ failed: String(error?.message ?? error) });
     }
     return;
   }
-  if (solver) answer(data);
-  else queue.push(data);
+  if (solver) answerAll(data.calls);
+  else queue.push(data.calls);
 };

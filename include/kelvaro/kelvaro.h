@@ -153,9 +153,43 @@ struct TableReport {
     double milliseconds = 0;
 };
 
-// The bytes the optimal search's tables take (SolveOptions::optimal), in
-// memory and in the cache directory.
+// The bytes the optimal search's tables take (SolveOptions::optimal) at
+// level 1, in memory and in the cache directory.
 inline constexpr std::size_t OPTIMAL_TABLE_BYTES = 73'481'013;
+
+// The table levels of the optimal search (SolverOptions::optimal_level).
+// Each bounds the moves a cube needs more closely than the one before, so
+// its search visits fewer positions, for more memory:
+//   1: the phase-one distance and the corners' distance (73 MB);
+//   2: level 1 and the distance to the phase-one subgroup with the
+//      middle-layer edges in their own places (956 MB);
+//   3: the corners' distance and the distance to the phase-one subgroup with
+//      every edge in its own layer (5.1 GB).
+inline constexpr int OPTIMAL_LEVELS = 3;
+
+struct OptimalLevel {
+    int level = 1;
+    std::size_t bytes = 0;  // in memory and in the cache directory
+    // Processor-seconds its generation took on the machine it was measured
+    // on (a 15-core x86-64 server); divide by the processors for the time.
+    double generation_cpu_seconds = 0;
+    // Memory its generation takes beside the tables themselves.
+    std::size_t generation_extra_bytes = 0;
+};
+
+// Level `level` (1 to OPTIMAL_LEVELS; nothing for any other).
+[[nodiscard]] KELVARO_API std::optional<OptimalLevel> optimal_level(int level);
+
+// Whether the cache files of `level` in `cache_dir` are all there with their
+// tables' sizes (their contents are checked when they are loaded).
+[[nodiscard]] KELVARO_API bool optimal_level_cached(int level, std::string_view cache_dir);
+// The largest level that is so, or 0 when none is.
+[[nodiscard]] KELVARO_API int cached_optimal_level(std::string_view cache_dir);
+
+// Why the tables of `level` do not fit in this machine's memory (the
+// memory free for them now, as the system reports it), or nothing when
+// they fit.
+[[nodiscard]] KELVARO_API std::optional<std::string> optimal_level_unfit(int level);
 
 struct PreparationReport {
     std::vector<TableReport> tables;  // in preparation order
@@ -281,9 +315,10 @@ struct SolveOptions {
     // counts one), proven shortest, found by iterative deepening on the whole
     // cube: the first solution, in a fixed move order, at the first length
     // that has one; the same text for any number of threads, never with a
-    // separator. It needs the optimal tables (about 70 MB more in the cache
-    // directory, prepared on the first optimal solve when the solver was not
-    // opened with SolverOptions::optimal). Without a budget, the search runs
+    // separator. It needs the optimal tables of the solver's level
+    // (SolverOptions::optimal_level; about 73 MB more in the cache directory
+    // at level 1), prepared on the first optimal solve when the solver was
+    // not opened with SolverOptions::optimal. Without a budget, the search runs
     // until it has proven its answer (seconds to hours a cube) or time_limit
     // or cancel ends it (status TimeLimit or Cancelled, with the lower bound
     // proven so far). With a budget, the two-phase search first gives a
@@ -347,6 +382,13 @@ struct SolverOptions {
     // Also prepare the optimal search's tables (SolveOptions::optimal) when
     // opening, with their generation's progress to the sink.
     bool optimal = false;
+    // The table level of the optimal search (OptimalLevel): 1 to
+    // OPTIMAL_LEVELS, or 0 for the largest level complete in the cache
+    // directory when the solver opens (level 1 when none is). Tables
+    // missing from the cache are generated, on every usable processor, when
+    // they are first needed; a level whose tables do not fit in memory is
+    // refused (optimal_level_unfit), and optimal solves then fail.
+    int optimal_level = 0;
 };
 
 // A solver: opening one makes the tables ready (prepared in the process once,
@@ -370,6 +412,8 @@ class KELVARO_API Solver {
     [[nodiscard]] bool accelerated() const;
     // The threads it may use, the caller's included.
     [[nodiscard]] unsigned threads() const;
+    // The table level of its optimal solves (SolverOptions::optimal_level).
+    [[nodiscard]] int optimal_level() const;
 
     // Solves one cube. The same input and options always give the same text.
     [[nodiscard]] SolveOutcome solve(std::string_view facelets,

@@ -39,13 +39,17 @@ class KelvaroSolver(WorkerPlugin):
 
     name = "kelvaro-solver"
 
-    def __init__(self, cache_dir=None, accelerate=False):
+    def __init__(self, cache_dir=None, accelerate=False, optimal_level=0):
         self.cache_dir = cache_dir
         self.accelerate = accelerate
+        self.optimal_level = optimal_level
 
     def setup(self, worker):
         self.cancel = kelvaro.CancelToken()
-        self.solver = kelvaro.Solver(self.cache_dir, accelerate=self.accelerate)
+        # The optimal tables are mapped from the cache files, so the workers
+        # of one machine share one copy of them.
+        self.solver = kelvaro.Solver(self.cache_dir, accelerate=self.accelerate,
+                                     optimal_level=self.optimal_level)
 
     def teardown(self, worker):
         self.cancel.cancel()
@@ -59,12 +63,12 @@ def solve_partition(cubes, threads=1, **options):
 
 
 def solve_on_dask(client, cubes, partition_size=200, cache_dir=None, accelerate=False,
-                  threads=1, **options):
+                  threads=1, optimal_level=0, **options):
     """The answers of solve_many(cubes, **options), computed on the cluster
     of `client` in partitions of `partition_size` cubes, each solved on
     `threads` threads of its worker (the GIL is released meanwhile, so a
     worker with several Dask threads solves that many partitions at once)."""
-    client.register_worker_plugin(KelvaroSolver(cache_dir, accelerate))
+    client.register_worker_plugin(KelvaroSolver(cache_dir, accelerate, optimal_level))
     if not cubes:
         return []
     bag = dask.bag.from_sequence(cubes, partition_size=partition_size)
@@ -97,6 +101,11 @@ def main(argv=None):
     parser.add_argument("--max-length", type=int, default=kelvaro.DEFAULT_MAX_LENGTH)
     parser.add_argument("--time-limit", type=int, default=kelvaro.DEFAULT_TIME_LIMIT)
     parser.add_argument("--no-separator", action="store_true", help="no '. ' between the phases")
+    parser.add_argument("--optimal", action="store_true",
+                        help="shortest solutions, proven shortest (prepare the tables first with "
+                             "'kelvaro-cli tables --optimal LEVEL' on each machine)")
+    parser.add_argument("--level", type=int, default=0, choices=range(kelvaro.OPTIMAL_LEVELS + 1),
+                        help="table level of --optimal (0: the largest in the cache)")
     args = parser.parse_args(argv)
     if min(args.workers, args.worker_threads, args.partition_size) < 1 or args.threads < 0:
         parser.error("--workers, --worker-threads and --partition-size must be at least 1, "
@@ -105,6 +114,8 @@ def main(argv=None):
     cubes = read_cubes(args.cubes)
     options = dict(max_length=args.max_length, time_limit=args.time_limit,
                    separator=not args.no_separator)
+    if args.optimal:
+        options["optimal"] = True
     cluster = None
     if args.scheduler:
         client = Client(args.scheduler)
@@ -115,7 +126,7 @@ def main(argv=None):
     try:
         start = time.monotonic()
         answers = solve_on_dask(client, cubes, args.partition_size, args.cache, args.accelerate,
-                                args.threads, **options)
+                                args.threads, args.level, **options)
         seconds = time.monotonic() - start
     except KeyboardInterrupt:
         # Closing the cluster below closes its workers, whose solvers cancel

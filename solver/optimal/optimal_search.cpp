@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cubies.h"
 #include "optimal_tables.h"
 #include "solver/accel/symmetry.h"
 #include "solver/coordinates.h"
@@ -34,55 +35,7 @@ constexpr int32_t THREE_MOVE_PIECES = 10;
 // Nodes between two looks at the clock and the flags.
 constexpr uint64_t CHECK_INTERVAL = uint64_t{1} << 14;
 
-// A cube's cubies, each place's content as one number: cubie * 3 + twist
-// for the corners, cubie * 2 + flip for the edges. A move made before the
-// cube (the product move * cube) is then one table lookup per place.
-struct Cubies {
-    std::array<uint8_t, N_CORNER> corner{};
-    std::array<uint8_t, N_EDGE> edge{};
-    friend bool operator==(const Cubies&, const Cubies&) = default;
-};
-
-Cubies cubies_of(const cubiecube_t& c) {
-    Cubies q;
-    for (std::size_t i = 0; i < N_CORNER; ++i)
-        q.corner[i] = static_cast<uint8_t>(c.cp[i] * 3 + c.co[i]);
-    for (std::size_t i = 0; i < N_EDGE; ++i)
-        q.edge[i] = static_cast<uint8_t>(c.ep[i] * 2 + c.eo[i]);
-    return q;
-}
-
 const Cubies SOLVED_CUBIES = cubies_of(get_cubiecube());
-
-// Cnk(n, k) for n < 12, k <= 4.
-constexpr auto CHOOSE = [] {
-    std::array<std::array<uint16_t, 5>, N_EDGE> c{};
-    for (int n = 0; n < N_EDGE; ++n)
-        for (int k = 0; k < 5; ++k)
-            c[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)] =
-                static_cast<uint16_t>(Cnk(n, k));
-    return c;
-}();
-
-// The phase-one coordinates of a cube given by its cubies (those of
-// getTwist, getFlip and getFRtoBR / 24).
-struct PhaseOneCoordinates {
-    int flip = 0;
-    int twist = 0;
-    int slice = 0;
-};
-
-PhaseOneCoordinates coordinates_of(const Cubies& q) {
-    PhaseOneCoordinates c;
-    for (std::size_t i = 0; i + 1 < N_CORNER; ++i) c.twist = 3 * c.twist + q.corner[i] % 3;
-    for (std::size_t i = 0; i + 1 < N_EDGE; ++i) c.flip = 2 * c.flip + (q.edge[i] & 1);
-    int found = 0;
-    for (int j = N_EDGE - 1; j >= 0; --j)
-        if (q.edge[static_cast<std::size_t>(j)] >> 1 >= FR)
-            c.slice +=
-                CHOOSE[static_cast<std::size_t>(N_EDGE - 1 - j)][static_cast<std::size_t>(++found)];
-    return c;
-}
 
 cubiecube_t move_cube(int m) {
     cubiecube_t cube = get_cubiecube();
@@ -135,39 +88,143 @@ const Views& views() {
     return v;
 }
 
-// A cube of the search: the phase-one coordinates of the cube seen along
-// each axis, its corners, and the inverse of the cube seen along each axis.
+// A cube of the search: the coordinates of the cube seen along each axis
+// (flip, twist, and the edge coordinate of the level's table for the cube
+// itself: the slice coordinate at level 1), its corners, the inverse of the
+// cube seen along each axis, and the distances the level's tables give for
+// the cube seen along each axis and for those inverses (at level 2 each
+// child's follow from its parent's).
 struct Node {
     std::array<uint16_t, N_VIEW> flip{};
     std::array<uint16_t, N_VIEW> twist{};
-    std::array<uint16_t, N_VIEW> slice{};
+    std::array<uint16_t, N_VIEW> edge{};
     uint16_t URFtoDLF = 0;
     uint8_t parity = 0;
+    std::array<uint8_t, 2 * N_VIEW> depth{};  // [v], then [N_VIEW + v] for the inverses
     std::array<Cubies, N_VIEW> inverse{};
 };
 
-Node root_node(const cubiecube_t& cube) {
-    Node n;
-    for (std::size_t v = 0; v < N_VIEW; ++v) {
-        const cubiecube_t seen = seen_along(cube, v);
-        n.flip[v] = static_cast<uint16_t>(getFlip(seen));
-        n.twist[v] = static_cast<uint16_t>(getTwist(seen));
-        n.slice[v] = static_cast<uint16_t>(getFRtoBR(seen) / N_SLICE_ORDER);
-        cubiecube_t inverse;
-        invCubieCube(seen, inverse);
-        n.inverse[v] = cubies_of(inverse);
-    }
-    n.URFtoDLF = static_cast<uint16_t>(getURFtoDLF(cube));
-    n.parity = static_cast<uint8_t>(cornerParity(cube));
-    return n;
-}
-
-// The tables a search reads.
+// The tables a search at table level LEVEL reads (see OptimalTables).
+template <int LEVEL>
 struct Tables {
+    static_assert(LEVEL >= 1 && LEVEL <= OPTIMAL_LEVELS);
+    // The cube itself is bounded by the phase-one table, by the edge table
+    // mod 3, or by the edge table in nibbles; the inverses by the phase-one
+    // table or by the edge table in nibbles.
+    static constexpr bool FORWARD_PHASE1 = LEVEL == 1;
+    static constexpr bool FORWARD_MOD3 = LEVEL == 2;
+    static constexpr bool INVERSE_PHASE1 = LEVEL <= 2;
+
     const SearchTables& st;
     const SolverTables& solver;
     const OptimalTables& opt;
     const Views& views;
+
+    [[nodiscard]] uint64_t phase1_entry(uint32_t slice, uint32_t flip, uint32_t twist) const {
+        return class_entry(opt.sym->flipSliceClass[std::size_t{slice} * N_FLIP + flip], twist);
+    }
+    // The entry of a class table for a cube of class `c` with this twist.
+    [[nodiscard]] uint32_t class_entry(ClassSym c, uint32_t twist) const {
+        return class_of(c) * uint32_t{N_TWIST} +
+               opt.sym->twistConj[std::size_t{N_SYM} * twist + static_cast<std::size_t>(sym_of(c))];
+    }
+    [[nodiscard]] int phase1_distance(uint64_t entry) const {
+        return getPruning(opt.phase1, static_cast<uint32_t>(entry));
+    }
+    [[nodiscard]] int nibble_distance(uint64_t entry) const {
+        return static_cast<int>(table_code<NibbleCode>(opt.edges.data, entry));
+    }
+
+    // ---- The bound of the cube seen along a view ----
+    [[nodiscard]] uint32_t edge_of(const std::array<uint8_t, N_EDGE>& edge) const {
+        if constexpr (FORWARD_PHASE1)
+            return static_cast<uint32_t>(coordinates_of(Cubies{{}, edge}).slice);
+        else
+            return opt.edges.edges->value_of(edge);
+    }
+    [[nodiscard]] uint32_t solved_edge() const {
+        if constexpr (FORWARD_PHASE1)
+            return 0;
+        else
+            return opt.edges.edges->solved;
+    }
+    [[nodiscard]] uint16_t edge_after(uint16_t edge, std::size_t m) const {
+        if constexpr (FORWARD_PHASE1)
+            return st.sliceMove[std::size_t{edge} * N_MOVE + m];
+        else
+            return opt.edges.edges->move[std::size_t{edge} * N_MOVE + m];
+    }
+    [[nodiscard]] uint64_t forward_entry(uint32_t edge, uint32_t flip, uint32_t twist) const {
+        if constexpr (FORWARD_PHASE1)
+            return phase1_entry(edge, flip, twist);
+        else
+            return opt.edges.entry(edge, flip, twist);
+    }
+    void forward_prefetch(uint64_t entry) const {
+        if constexpr (FORWARD_PHASE1)
+            __builtin_prefetch(opt.phase1 + (entry >> 1));
+        else if constexpr (FORWARD_MOD3)
+            __builtin_prefetch(opt.edges.data + (entry >> 2));
+        else
+            __builtin_prefetch(opt.edges.data + (entry >> 1));
+    }
+    // The distance of entry `entry`, that of the cube one move before being
+    // `before`.
+    [[nodiscard]] int forward_distance(uint64_t entry, int before) const {
+        if constexpr (FORWARD_PHASE1)
+            return phase1_distance(entry);
+        else if constexpr (FORWARD_MOD3)
+            return mod3_depth_beside(before, table_code<Mod3Code>(opt.edges.data, entry));
+        else
+            return nibble_distance(entry);
+    }
+
+    // ---- The bound of the inverse seen along a view ----
+    [[nodiscard]] uint64_t inverse_entry(const Cubies& inverse) const {
+        const PhaseOneCoordinates q = coordinates_of(inverse);
+        const auto flip = static_cast<uint32_t>(q.flip);
+        const auto twist = static_cast<uint32_t>(q.twist);
+        if constexpr (INVERSE_PHASE1)
+            return phase1_entry(static_cast<uint32_t>(q.slice), flip, twist);
+        else
+            return opt.edges.entry(opt.edges.edges->value_of(inverse.edge), flip, twist);
+    }
+    void inverse_prefetch(uint64_t entry) const {
+        if constexpr (INVERSE_PHASE1)
+            __builtin_prefetch(opt.phase1 + (entry >> 1));
+        else
+            __builtin_prefetch(opt.edges.data + (entry >> 1));
+    }
+    [[nodiscard]] int inverse_distance(uint64_t entry) const {
+        if constexpr (INVERSE_PHASE1)
+            return phase1_distance(entry);
+        else
+            return nibble_distance(entry);
+    }
+
+    [[nodiscard]] Node root(const cubiecube_t& cube) const {
+        Node n;
+        for (std::size_t v = 0; v < N_VIEW; ++v) {
+            const cubiecube_t seen = seen_along(cube, v);
+            n.flip[v] = static_cast<uint16_t>(getFlip(seen));
+            n.twist[v] = static_cast<uint16_t>(getTwist(seen));
+            n.edge[v] = static_cast<uint16_t>(edge_of(cubies_of(seen).edge));
+            if constexpr (FORWARD_MOD3)
+                n.depth[v] =
+                    static_cast<uint8_t>(opt.edges.distance(n.edge[v], n.flip[v], n.twist[v], st));
+            else
+                n.depth[v] = static_cast<uint8_t>(
+                    forward_distance(forward_entry(n.edge[v], n.flip[v], n.twist[v]), 0));
+            cubiecube_t inverse;
+            invCubieCube(seen, inverse);
+            n.inverse[v] = cubies_of(inverse);
+            n.depth[N_VIEW + v] =
+                static_cast<uint8_t>(inverse_distance(inverse_entry(n.inverse[v])));
+        }
+        n.URFtoDLF = static_cast<uint16_t>(getURFtoDLF(cube));
+        n.parity = static_cast<uint8_t>(cornerParity(cube));
+        return n;
+    }
 
     // The cube after move m (its inverses left for inverse_after).
     void forward_after(const Node& n, std::size_t m, Node& c) const {
@@ -175,7 +232,7 @@ struct Tables {
             const std::size_t mv = views.moves[v][m];
             c.flip[v] = st.flipMove[std::size_t{n.flip[v]} * N_MOVE + mv];
             c.twist[v] = st.twistMove[std::size_t{n.twist[v]} * N_MOVE + mv];
-            c.slice[v] = st.sliceMove[std::size_t{n.slice[v]} * N_MOVE + mv];
+            c.edge[v] = edge_after(n.edge[v], mv);
         }
         c.URFtoDLF =
             static_cast<uint16_t>(solver.URFtoDLF_Move[std::size_t{n.URFtoDLF} * N_MOVE + m]);
@@ -191,34 +248,31 @@ struct Tables {
             c.inverse[v].corner[i] = corner[n.inverse[v].corner[i]];
         for (std::size_t i = 0; i < N_EDGE; ++i) c.inverse[v].edge[i] = edge[n.inverse[v].edge[i]];
     }
-    // Whether every bound of the cube itself is within `left` moves.
-    [[nodiscard]] bool forward_within(const Node& n, int left) const {
-        if (opt.corner_distance(2U * n.URFtoDLF + n.parity, n.twist[0]) > left) return false;
-        for (std::size_t v = 0; v < N_VIEW; ++v)
-            if (opt.phase1_distance(n.flip[v], n.twist[v], n.slice[v]) > left) return false;
-        return true;
-    }
-    [[nodiscard]] int inverse_bound(const Node& n, std::size_t v) const {
-        const PhaseOneCoordinates c = coordinates_of(n.inverse[v]);
-        return opt.phase1_distance(c.flip, c.twist, c.slice);
+    [[nodiscard]] int corner_bound(const Node& n) const {
+        return opt.corner_distance(2U * n.URFtoDLF + n.parity, n.twist[0]);
     }
     // The largest bound of the cube.
     [[nodiscard]] int bound(const Node& n) const {
-        int b = opt.corner_distance(2U * n.URFtoDLF + n.parity, n.twist[0]);
-        for (std::size_t v = 0; v < N_VIEW; ++v) {
-            b = std::max(b, opt.phase1_distance(n.flip[v], n.twist[v], n.slice[v]));
-            b = std::max(b, inverse_bound(n, v));
-        }
+        int b = corner_bound(n);
+        for (const uint8_t d : n.depth) b = std::max(b, int{d});
         return b;
     }
     // Child c of n by move m, its inverses made, when every bound of it is
     // within `left` moves.
     [[nodiscard]] bool child_within(const Node& n, std::size_t m, int left, Node& c) const {
         forward_after(n, m, c);
-        if (!forward_within(c, left)) return false;
+        if (corner_bound(c) > left) return false;
+        for (std::size_t v = 0; v < N_VIEW; ++v) {
+            const int d =
+                forward_distance(forward_entry(c.edge[v], c.flip[v], c.twist[v]), n.depth[v]);
+            if (d > left) return false;
+            c.depth[v] = static_cast<uint8_t>(d);
+        }
         for (std::size_t v = 0; v < N_VIEW; ++v) {
             inverse_after(n, m, v, c);
-            if (inverse_bound(c, v) > left) return false;
+            const int d = inverse_distance(inverse_entry(c.inverse[v]));
+            if (d > left) return false;
+            c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
         }
         return true;
     }
@@ -233,72 +287,65 @@ struct Tables {
         const SymmetryTables& sym = *opt.sym;
         const std::size_t count = list.count;
         // Per child, the entries of the three views and of the corners.
-        std::array<std::array<uint32_t, N_VIEW + 1>, N_MOVE> at{};
+        std::array<std::array<uint64_t, N_VIEW + 1>, N_MOVE> at{};
         for (std::size_t k = 0; k < count; ++k) {
             Node& c = children[k];
             forward_after(n, list.items[k], c);
-            for (std::size_t v = 0; v < N_VIEW; ++v) {
-                at[k][v] = uint32_t{c.slice[v]} * N_FLIP + c.flip[v];
-                __builtin_prefetch(&sym.flipSliceClass[at[k][v]]);
-            }
+            if constexpr (FORWARD_PHASE1)
+                for (std::size_t v = 0; v < N_VIEW; ++v)
+                    __builtin_prefetch(
+                        &sym.flipSliceClass[std::size_t{c.edge[v]} * N_FLIP + c.flip[v]]);
             at[k][N_VIEW] = 2U * c.URFtoDLF + c.parity;
             __builtin_prefetch(&sym.corner8Class[at[k][N_VIEW]]);
         }
         for (std::size_t k = 0; k < count; ++k) {
             const Node& c = children[k];
             for (std::size_t v = 0; v < N_VIEW; ++v) {
-                at[k][v] = entry_of(sym.flipSliceClass[at[k][v]], c.twist[v]);
-                __builtin_prefetch(opt.phase1 + (at[k][v] >> 1));
+                at[k][v] = forward_entry(c.edge[v], c.flip[v], c.twist[v]);
+                forward_prefetch(at[k][v]);
             }
-            at[k][N_VIEW] = entry_of(sym.corner8Class[at[k][N_VIEW]], c.twist[0]);
+            at[k][N_VIEW] = class_entry(sym.corner8Class[at[k][N_VIEW]], c.twist[0]);
             __builtin_prefetch(opt.corners + (at[k][N_VIEW] >> 1));
         }
         std::size_t alive = 0;
         for (std::size_t k = 0; k < count; ++k) {
-            bool within = getPruning(opt.corners, at[k][N_VIEW]) <= left;
-            for (std::size_t v = 0; v < N_VIEW && within; ++v)
-                within = getPruning(opt.phase1, at[k][v]) <= left;
+            Node& c = children[k];
+            bool within = getPruning(opt.corners, static_cast<uint32_t>(at[k][N_VIEW])) <= left;
+            for (std::size_t v = 0; v < N_VIEW && within; ++v) {
+                const int d = forward_distance(at[k][v], n.depth[v]);
+                c.depth[v] = static_cast<uint8_t>(d);
+                within = d <= left;
+            }
             if (within) keep[alive++] = static_cast<uint8_t>(k);
         }
         // The inverses of the children left, the same way.
-        std::array<std::array<uint16_t, N_VIEW>, N_MOVE> inverseTwist{};
         for (std::size_t a = 0; a < alive; ++a) {
             const std::size_t k = keep[a];
             Node& c = children[k];
             for (std::size_t v = 0; v < N_VIEW; ++v) {
                 inverse_after(n, list.items[k], v, c);
-                const PhaseOneCoordinates q = coordinates_of(c.inverse[v]);
-                at[k][v] = static_cast<uint32_t>(q.slice * N_FLIP + q.flip);
-                __builtin_prefetch(&sym.flipSliceClass[at[k][v]]);
-                inverseTwist[k][v] = static_cast<uint16_t>(q.twist);
-            }
-        }
-        for (std::size_t a = 0; a < alive; ++a) {
-            const std::size_t k = keep[a];
-            for (std::size_t v = 0; v < N_VIEW; ++v) {
-                at[k][v] = entry_of(sym.flipSliceClass[at[k][v]], inverseTwist[k][v]);
-                __builtin_prefetch(opt.phase1 + (at[k][v] >> 1));
+                at[k][v] = inverse_entry(c.inverse[v]);
+                inverse_prefetch(at[k][v]);
             }
         }
         std::size_t kept = 0;
         for (std::size_t a = 0; a < alive; ++a) {
             const std::size_t k = keep[a];
+            Node& c = children[k];
             bool within = true;
-            for (std::size_t v = 0; v < N_VIEW && within; ++v)
-                within = getPruning(opt.phase1, at[k][v]) <= left;
+            for (std::size_t v = 0; v < N_VIEW && within; ++v) {
+                const int d = inverse_distance(at[k][v]);
+                c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
+                within = d <= left;
+            }
             if (within) keep[kept++] = static_cast<uint8_t>(k);
         }
         return kept;
     }
-    // The entry of a class table for a cube of class `c` with this twist.
-    [[nodiscard]] uint32_t entry_of(ClassSym c, int twist) const {
-        return class_of(c) * uint32_t{N_TWIST} +
-               opt.sym->twistConj[static_cast<std::size_t>(N_SYM * twist + sym_of(c))];
-    }
     // Whether child c of n by move m is the solved cube.
     [[nodiscard]] bool child_solved(const Node& n, std::size_t m, Node& c) const {
         forward_after(n, m, c);
-        if (c.flip[0] != 0 || c.twist[0] != 0 || c.slice[0] != 0 || c.URFtoDLF != 0 ||
+        if (c.flip[0] != 0 || c.twist[0] != 0 || c.edge[0] != solved_edge() || c.URFtoDLF != 0 ||
             c.parity != 0)
             return false;
         inverse_after(n, m, 0, c);
@@ -337,6 +384,7 @@ struct Piece {
 };
 
 // The depth-first search of one piece.
+template <typename Tables>
 class PieceSearch {
   public:
     PieceSearch(const Tables& t, int32_t depth, const Stops& stops,
@@ -400,6 +448,7 @@ class PieceSearch {
 
 // The pieces of a depth in search order: the cubes after `level` moves
 // whose bounds leave room for the rest, with the nodes made on the way.
+template <typename Tables>
 void cut_pieces(const Tables& t, const Node& n, Piece& at, int32_t depth, int32_t level,
                 std::vector<Piece>& pieces, uint64_t& nodes) {
     if (at.level == level) {
@@ -423,6 +472,7 @@ void cut_pieces(const Tables& t, const Node& n, Piece& at, int32_t depth, int32_
 }
 
 // One depth's pieces, searched by the caller and the pool's helpers.
+template <typename Tables>
 class DepthJob final : public PoolJob {
   public:
     DepthJob(const Tables& t, int32_t depth, const Stops& stops, std::vector<Piece> pieces,
@@ -438,7 +488,7 @@ class DepthJob final : public PoolJob {
         for (;;) {
             const std::size_t i = next_.fetch_add(1);
             if (i >= pieces_.size() || i > first_.load() || stops_.stopped.load()) return;
-            PieceSearch search(t_, depth_, stops_, &first_, i);
+            PieceSearch<Tables> search(t_, depth_, stops_, &first_, i);
             const Result r = search.run(pieces_[i]);
             results_[i] = {r, search.nodes(), search.moves()};
             if (r != Result::Found) continue;
@@ -490,6 +540,7 @@ struct DepthOutcome {
     uint64_t nodes = 0;
 };
 
+template <typename Tables>
 DepthOutcome search_depth(const Tables& t, const Node& root, int32_t depth, const Stops& stops,
                           SplitPool* pool, unsigned helpers) {
     DepthOutcome out;
@@ -502,7 +553,7 @@ DepthOutcome search_depth(const Tables& t, const Node& root, int32_t depth, cons
     Piece at{root, {}, 0};
     cut_pieces(t, root, at, depth, level, pieces, out.nodes);
     if (pieces.empty()) return out;
-    DepthJob job(t, depth, stops, std::move(pieces), helpers);
+    DepthJob<Tables> job(t, depth, stops, std::move(pieces), helpers);
     const bool posted = pool != nullptr && helpers > 0;
     if (posted) pool->post(job);
     job.work();
@@ -534,16 +585,35 @@ double seconds_since(Clock::time_point began) {
 
 }  // namespace
 
-int optimal_lower_bound(const cubiecube_t& cube) {
-    const Tables t{search_tables(), prepared_tables(), *optimal_tables(), views()};
-    return t.bound(root_node(cube));
+namespace {
+
+// Calls f with the search tables of the level of `opt`.
+template <typename F>
+auto with_tables(const OptimalTables& opt, F&& f) {
+    switch (opt.level) {
+        case 1:
+            return f(Tables<1>{search_tables(), prepared_tables(), opt, views()});
+        case 2:
+            return f(Tables<2>{search_tables(), prepared_tables(), opt, views()});
+        default:
+            return f(Tables<3>{search_tables(), prepared_tables(), opt, views()});
+    }
 }
 
-SolveOutcome solve_optimal(std::string_view facelets, const SolveOptions& options, SplitPool* pool,
-                           unsigned helpers, const std::atomic<bool>* cancel,
-                           const SolutionCallback& onImprovement, const AccelTables* accel,
-                           std::string_view tableDir, const MessageSink& sink) {
-    const Clock::time_point began = Clock::now();
+}  // namespace
+
+int optimal_lower_bound(const OptimalTables& tables, const cubiecube_t& cube) {
+    return with_tables(tables, [&](const auto& t) { return t.bound(t.root(cube)); });
+}
+
+namespace {
+
+// The search on `opt` (which may be null for a text that is no cube), its
+// times counted from `began`.
+SolveOutcome solve_on(const OptimalTables* opt, std::string_view facelets,
+                      const SolveOptions& options, SplitPool* pool, unsigned helpers,
+                      const std::atomic<bool>* cancel, const SolutionCallback& onImprovement,
+                      const AccelTables* accel, Clock::time_point began) {
     SolveOutcome outcome;
     const auto finish = [&](SolveOutcome& o) {
         o.nanoseconds = nanoseconds_since(began);
@@ -552,78 +622,102 @@ SolveOutcome solve_optimal(std::string_view facelets, const SolveOptions& option
         return o;
     };
     const CubeCheck check = check_cube_string(facelets);
-    if (check.rejection) {
-        outcome.status = *check.rejection;
+    if (check.rejection || opt == nullptr) {
+        outcome.status = check.rejection.value_or(SolveStatus::Cancelled);
         return finish(outcome);
     }
-    if (optimal_tables() == nullptr) (void)open_optimal(tableDir, sink);
-    const OptimalTables* opt = optimal_tables();
-    if (opt == nullptr) {
-        outcome.status = SolveStatus::Cancelled;
-        outcome.nanoseconds = nanoseconds_since(began);
-        outcome.reason = "there was no memory for the tables of the optimal search";
-        return outcome;
-    }
-    const Tables t{search_tables(), prepared_tables(), *opt, views()};
-    Stops stops;
-    stops.timeLimit = options.time_limit;
-    stops.start = std::time(nullptr);
-    stops.cancel = cancel;
-    if (options.budget > 0)
-        stops.deadline = began + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(options.budget));
-    const Node root = root_node(check.cube);
-    int32_t lower = t.bound(root);
+    return with_tables(*opt, [&](const auto& t) {
+        Stops stops;
+        stops.timeLimit = options.time_limit;
+        stops.start = std::time(nullptr);
+        stops.cancel = cancel;
+        if (options.budget > 0)
+            stops.deadline = began + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(options.budget));
+        const Node root = t.root(check.cube);
+        int32_t lower = t.bound(root);
 
-    // With a budget, the two-phase search gives a first solution at once.
-    std::optional<SolveOutcome> best;
-    if (options.budget > 0) {
-        SolveOutcome first =
-            solve_cube_with(facelets, options.max_length, options.time_limit, 0, accel, cancel);
-        if (first.solved()) {
-            first.phase1_length = 0;
-            first.lower_bound = std::min(lower, first.length);
-            first.optimal = first.length <= lower;
-            if (onImprovement) onImprovement(first, seconds_since(began));
-            best = std::move(first);
-        }
-    }
-    uint64_t nodes = 0;
-    const int32_t last = std::min(options.max_length, MAX_OPTIMAL_DEPTH);
-    for (int32_t depth = lower; depth <= last; ++depth) {
-        const DepthOutcome d = search_depth(t, root, depth, stops, pool, helpers);
-        nodes += d.nodes;
-        if (d.result == Result::Found) {
-            outcome.status = SolveStatus::Solved;
-            outcome.text = moves_text(d.moves, depth);
-            outcome.length = depth;
-            outcome.lower_bound = depth;
-            outcome.optimal = true;
-            if (best) outcome.stats = best->stats;
-            outcome.stats.optimal_nodes = nodes;
-            if (onImprovement && (!best || best->length > depth))
-                onImprovement(outcome, seconds_since(began));
-            return finish(outcome);
-        }
-        if (d.result == Result::Stopped) {
-            if (best) {
-                best->lower_bound = depth;
-                best->optimal = best->length <= depth;
-                best->stats.optimal_nodes = nodes;
-                return finish(*best);
+        // With a budget, the two-phase search gives a first solution at once.
+        std::optional<SolveOutcome> best;
+        if (options.budget > 0) {
+            SolveOutcome first =
+                solve_cube_with(facelets, options.max_length, options.time_limit, 0, accel, cancel);
+            if (first.solved()) {
+                first.phase1_length = 0;
+                first.lower_bound = std::min(lower, first.length);
+                first.optimal = first.length <= lower;
+                if (onImprovement) onImprovement(first, seconds_since(began));
+                best = std::move(first);
             }
-            outcome.status = cancel != nullptr && cancel->load() ? SolveStatus::Cancelled
-                                                                 : SolveStatus::TimeLimit;
-            outcome.lower_bound = depth;
-            outcome.stats.optimal_nodes = nodes;
-            return finish(outcome);
         }
-        lower = depth + 1;
+        uint64_t nodes = 0;
+        const int32_t last = std::min(options.max_length, MAX_OPTIMAL_DEPTH);
+        for (int32_t depth = lower; depth <= last; ++depth) {
+            const DepthOutcome d = search_depth(t, root, depth, stops, pool, helpers);
+            nodes += d.nodes;
+            if (d.result == Result::Found) {
+                outcome.status = SolveStatus::Solved;
+                outcome.text = moves_text(d.moves, depth);
+                outcome.length = depth;
+                outcome.lower_bound = depth;
+                outcome.optimal = true;
+                if (best) outcome.stats = best->stats;
+                outcome.stats.optimal_nodes = nodes;
+                if (onImprovement && (!best || best->length > depth))
+                    onImprovement(outcome, seconds_since(began));
+                return finish(outcome);
+            }
+            if (d.result == Result::Stopped) {
+                if (best) {
+                    best->lower_bound = depth;
+                    best->optimal = best->length <= depth;
+                    best->stats.optimal_nodes = nodes;
+                    return finish(*best);
+                }
+                outcome.status = cancel != nullptr && cancel->load() ? SolveStatus::Cancelled
+                                                                     : SolveStatus::TimeLimit;
+                outcome.lower_bound = depth;
+                outcome.stats.optimal_nodes = nodes;
+                return finish(outcome);
+            }
+            lower = depth + 1;
+        }
+        outcome.status = SolveStatus::LengthLimit;
+        outcome.lower_bound = lower;
+        outcome.stats.optimal_nodes = nodes;
+        return finish(outcome);
+    });
+}
+
+}  // namespace
+
+SolveOutcome solve_optimal(std::string_view facelets, const SolveOptions& options, SplitPool* pool,
+                           unsigned helpers, const std::atomic<bool>* cancel,
+                           const SolutionCallback& onImprovement, const AccelTables* accel,
+                           int level, std::string_view tableDir, const MessageSink& sink) {
+    const Clock::time_point began = Clock::now();
+    // A text that is no cube is refused before any table is prepared.
+    if (!check_cube_string(facelets).rejection) {
+        if (optimal_tables(level) == nullptr) (void)open_optimal(level, tableDir, sink);
+        if (optimal_tables(level) == nullptr) {
+            SolveOutcome outcome;
+            outcome.status = SolveStatus::Cancelled;
+            outcome.nanoseconds = nanoseconds_since(began);
+            outcome.reason = "there was no memory for the tables of the optimal search at level " +
+                             std::to_string(level);
+            return outcome;
+        }
     }
-    outcome.status = SolveStatus::LengthLimit;
-    outcome.lower_bound = lower;
-    outcome.stats.optimal_nodes = nodes;
-    return finish(outcome);
+    return solve_on(optimal_tables(level), facelets, options, pool, helpers, cancel, onImprovement,
+                    accel, began);
+}
+
+SolveOutcome solve_optimal_with(const OptimalTables& tables, std::string_view facelets,
+                                const SolveOptions& options, SplitPool* pool, unsigned helpers,
+                                const std::atomic<bool>* cancel,
+                                const SolutionCallback& onImprovement, const AccelTables* accel) {
+    return solve_on(&tables, facelets, options, pool, helpers, cancel, onImprovement, accel,
+                    Clock::now());
 }
 
 }  // namespace kelvaro

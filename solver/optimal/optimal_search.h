@@ -32,7 +32,7 @@ struct AccelTables;
 // `options` (max_length, time_limit, budget, on_improvement through
 // `onImprovement`), with up to `helpers` threads of `pool` joining the
 // caller, the two-phase search for a first solution on `accel` (when a
-// budget is set). Prepares the optimal tables from `tableDir` with
+// budget is set), with the tables of `level`. Prepares them from `tableDir` with
 // messages to `sink` when nothing prepared them yet. A budget that runs
 // out ends the search with the shortest solution found so far (the
 // two-phase one, without its separator) and the lower bound proven so far;
@@ -42,13 +42,23 @@ struct AccelTables;
                                          SplitPool* pool, unsigned helpers,
                                          const std::atomic<bool>* cancel,
                                          const SolutionCallback& onImprovement,
-                                         const AccelTables* accel, std::string_view tableDir,
-                                         const MessageSink& sink);
+                                         const AccelTables* accel, int level,
+                                         std::string_view tableDir, const MessageSink& sink);
 
 struct cubiecube_t;
+struct OptimalTables;
+
+// The same search on `tables`, which hold the tables of their level
+// (optimal_tables.h).
+[[nodiscard]] SolveOutcome solve_optimal_with(const OptimalTables& tables,
+                                              std::string_view facelets,
+                                              const SolveOptions& options, SplitPool* pool,
+                                              unsigned helpers, const std::atomic<bool>* cancel,
+                                              const SolutionCallback& onImprovement,
+                                              const AccelTables* accel);
 
 // The largest of the bounds the optimal search reads for `cube` (no more
-// than the moves it needs), from the tables prepared by open_optimal().
-[[nodiscard]] int optimal_lower_bound(const cubiecube_t& cube);
+// than the moves it needs) from `tables`.
+[[nodiscard]] int optimal_lower_bound(const OptimalTables& tables, const cubiecube_t& cube);
 
 }  // namespace kelvaro

@@ -1,13 +1,18 @@
-// The tables of the optimal search: two distance tables reduced by the 16
-// symmetries of the U-D axis, one nibble an entry, that bound from below the
-// moves any cube needs.
+// The tables of the optimal search, by level (OptimalLevel in kelvaro.h):
+// distance tables reduced by the 16 symmetries of the U-D axis that bound
+// from below the moves any cube needs.
 //
-// - OptPhase1_Prun: the exact phase-one distance (to the subgroup
+// - OptPhase1_Prun (level 1): the exact phase-one distance (to the subgroup
 //   <U, D, R2, F2, L2, B2>) per flip-slice class and twist conjugated to the
-//   class representative: FlipSliceSym_Twist_Prun with whole distances in
-//   place of distances mod 3, so that any cube's distance is one lookup;
-// - OptCorner_Prun: the distance of the corners alone per corner class and
-//   conjugated twist.
+//   class representative, one nibble an entry: FlipSliceSym_Twist_Prun with
+//   whole distances in place of distances mod 3, so that any cube's
+//   distance is one lookup;
+// - OptSorted_Prun (level 2): the distance mod 3 to that subgroup with the
+//   middle-layer edges in their own places; OptLayers_Prun (level 3): the
+//   distance, in nibbles, to the subgroup with every edge in its own layer
+//   (edge_table.h);
+// - OptCorner_Prun (every level): the distance of the corners alone per
+//   corner class and conjugated twist.
 //
 // They are cached beside the solver tables, in files of their own with the
 // same discipline (digest-checked, written through a temporary renamed into
@@ -17,10 +22,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "edge_table.h"
 #include "kelvaro/kelvaro.h"
 #include "solver/accel/accel_generate.h"
+#include "solver/accel/mapped_table.h"
 #include "solver/accel/symmetry.h"
 #include "solver/coordcube.h"
 
@@ -28,12 +37,26 @@ namespace kelvaro {
 
 inline constexpr std::string_view OPT_PHASE1_TABLE = "OptPhase1_Prun";
 inline constexpr std::string_view OPT_CORNER_TABLE = "OptCorner_Prun";
+inline constexpr std::string_view OPT_SORTED_TABLE = "OptSorted_Prun";
+inline constexpr std::string_view OPT_LAYERS_TABLE = "OptLayers_Prun";
 static_assert(OPTIMAL_TABLE_BYTES == PHASE1_NIBBLE_BYTES + CORNER_EXACT_BYTES);
 
+// The classes of the two edge coordinates under the 16 symmetries.
+inline constexpr std::size_t N_SORTED_SLICE_CLASS = 788;
+inline constexpr std::size_t N_LAYERS_CLASS = 2270;
+
+// Level 1 bounds the cube seen along each axis and its inverses by the
+// phase-one table; level 2 the cube by OptSorted_Prun (mod 3, followed move
+// by move) and the inverses by the phase-one table, since a move made
+// before a cube is no step in a table of moves made after it; level 3 both
+// by OptLayers_Prun, which holds whole distances. Every level adds the
+// corners' table.
 struct OptimalTables {
-    const uint8_t* phase1 = nullptr;   // nibbles, [flip-slice class * 2187 + twistConj]
+    int level = 1;
+    const uint8_t* phase1 = nullptr;  // levels 1, 2: nibbles, [flip-slice class * 2187 + twistConj]
     const uint8_t* corners = nullptr;  // nibbles, [corner class * 2187 + twistConj]
     const SymmetryTables* sym = nullptr;
+    EdgeTable edges;  // levels 2 and 3
 
     // The exact phase-one distance of a cube with these coordinates.
     [[nodiscard]] int phase1_distance(int flip, int twist, int slice) const {
@@ -52,19 +75,24 @@ struct OptimalTables {
     }
 };
 
-// Makes the optimal tables ready and their cache files in `tableDir`
-// complete, after the twelve tables (open_tables() in table_preparation.h),
-// with the cache messages to `sink` (not empty); the report holds the two
-// tables. The first call of the process prepares them: each is mapped or
-// read from its file in `tableDir` when that holds the correct table, or
-// else generated (on one worker per usable processor, its progress sent to
-// `sink`) and saved there. Every later call checks the files of `tableDir`
-// against the tables in memory and writes those missing or damaged.
-// Thread-safe: concurrent first callers wait for the one that prepares.
-PreparationReport open_optimal(std::string_view tableDir, const MessageSink& sink);
+// The cache files of level `level` (1 to OPTIMAL_LEVELS).
+[[nodiscard]] std::vector<MappedTableEntry> optimal_level_files(int level);
 
-// The prepared tables, or nullptr until open_optimal() made them ready (or
-// when there was no memory for them).
-[[nodiscard]] const OptimalTables* optimal_tables();
+// Makes the tables of `level` ready and their cache files in `tableDir`
+// complete, after the twelve tables (open_tables() in table_preparation.h),
+// with the cache messages to `sink` (not empty); the report holds the
+// level's tables. The first call of the process for a level prepares it:
+// each table is mapped or read from its file in `tableDir` when that holds
+// the correct table, or else generated (on one worker per usable
+// processor, its progress sent to `sink`) and saved there; a level that
+// does not fit in memory is refused with a warning to `sink`. Every later
+// call checks the files of `tableDir` against the tables in memory and
+// writes those missing or damaged. Thread-safe: concurrent first callers
+// wait for the one that prepares.
+PreparationReport open_optimal(int level, std::string_view tableDir, const MessageSink& sink);
+
+// The prepared tables of `level`, or nullptr until open_optimal() made them
+// ready (or when they did not fit in memory).
+[[nodiscard]] const OptimalTables* optimal_tables(int level);
 
 }  // namespace kelvaro

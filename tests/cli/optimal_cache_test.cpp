@@ -99,7 +99,8 @@ TEST_F(OptimalCache, TablesStatesTheSizeAndReportsTheTwoTables) {
     const ProcessResult r =
         test::run_cli({"tables", "--optimal", "--json", "--cache", dir().string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err.find("The optimal search's tables take 73481013 bytes (70 MiB)"), 0U) << r.err;
+    EXPECT_EQ(r.err.find("The optimal search's tables of level 1 take 73481013 bytes (70 MiB)"), 0U)
+        << r.err;
     EXPECT_NE(r.out.find("{\"name\":\"OptPhase1_Prun\",\"bytes\":70454205,\"source\":\"loaded\""),
               std::string::npos)
         << r.out;
@@ -130,6 +131,20 @@ TEST_F(OptimalCache, SolveReportsTheBoundAndTheNodes) {
     EXPECT_TRUE(solves.solves) << budget.out;
     EXPECT_EQ(budget.err.find("input 1: "), 0U) << budget.err;
     EXPECT_NE(budget.err.find(" moves, at least "), std::string::npos) << budget.err;
+}
+
+TEST_F(OptimalCache, TablesTakesALevelAfterOptimalOnly) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tables", "--optimal", "4"},
+          {"tables", "--optimal", "x"},
+          {"tables", "2"},
+          {"tables", "--optimal", "1", "2"}}) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--cache", dir().string()});
+        const ProcessResult r = test::run_cli(all);
+        EXPECT_EQ(r.exit_code, 2) << args.back();
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -123,6 +123,17 @@ def test_an_optimal_solution_is_proven_shortest(cubes):
         kelvaro.solve(TWO_MOVES, optimal=1)
 
 
+def test_a_solver_opens_with_an_optimal_table_level(cache_dir):
+    assert kelvaro.OPTIMAL_LEVELS == 3
+    with kelvaro.Solver(cache_dir, optimal_level=1) as solver:
+        assert solver.optimal_level == 1
+        assert solver.solve(TWO_MOVES, optimal=True) == "L2 D "
+    with pytest.raises(ValueError, match="optimal_level"):
+        kelvaro.Solver(cache_dir, optimal_level=4)
+    with pytest.raises(TypeError, match="optimal_level"):
+        kelvaro.Solver(cache_dir, optimal_level="2")
+
+
 def test_verify_tells_whether_moves_solve_a_cube(solver):
     cube = kelvaro.scramble("R U")
     for face in [kelvaro, solver]:
@@ -471,7 +482,7 @@ def test_signatures_are_real(solver):
     assert str(inspect.signature(solver.solve_many)).startswith(
         "(facelets_list: Iterable[str], threads: int = 0, max_length: int = 6767")
     assert [(p.name, p.default) for p in inspect.signature(kelvaro.Solver).parameters.values()] \
-        == [("cache_dir", None), ("accelerate", False), ("threads", 0)]
+        == [("cache_dir", None), ("accelerate", False), ("threads", 0), ("optimal_level", 0)]
     for function in [kelvaro.scramble, kelvaro.verify, kelvaro.random_cubes,
                      kelvaro.prepare_tables, kelvaro.Solver.rejection_reason]:
         assert "handle" not in str(inspect.signature(function)) and function.__doc__

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -14,10 +16,13 @@
 #include "kelvaro/kelvaro.h"
 #include "solver/cubiecube.h"
 #include "solver/facecube.h"
+#include "solver/optimal/edge_coordinates.h"
+#include "solver/optimal/edge_table.h"
 #include "solver/optimal/optimal_tables.h"
 #include "solver/random_cube.h"
 #include "solver/search_tables.h"
 #include "solver/table_preparation.h"
+#include "solver/table_workers.h"
 #include "test_support.h"
 
 namespace kelvaro {
@@ -159,7 +164,7 @@ TEST_F(OptimalTest, SolvedCubeAndSingleMoves) {
 TEST_F(OptimalTest, BoundsNeverExceedTheDistancesOfTheBall) {
     for (const cubiecube_t& cube : ball().cubes) {
         const int d = ball().distance.at(key_of(cube));
-        ASSERT_LE(optimal_lower_bound(cube), d) << facelets_of(cube);
+        ASSERT_LE(optimal_lower_bound(*optimal_tables(1), cube), d) << facelets_of(cube);
     }
 }
 
@@ -172,7 +177,7 @@ TEST_F(OptimalTest, ScramblesOfFiveToEightMovesGetTheirExactDistance) {
             SCOPED_TRACE(facelets);
             const std::optional<int> d = ball().distance_of(cube);
             ASSERT_TRUE(d.has_value());
-            EXPECT_LE(optimal_lower_bound(cube), *d);
+            EXPECT_LE(optimal_lower_bound(*optimal_tables(1), cube), *d);
             const SolveOutcome o = optimal(facelets);
             ASSERT_TRUE(o.solved()) << o.reason;
             EXPECT_EQ(o.length, *d);
@@ -200,7 +205,9 @@ TEST_F(OptimalTest, BoundsOfRandomCubesStayWithinTheirSolutions) {
     for (const std::string& cube : random_cubes(200, 5)) {
         const SolveOutcome known = solver_->solve(cube);
         ASSERT_TRUE(known.solved());
-        EXPECT_LE(optimal_lower_bound(toCubieCube(get_facecube_fromstring(cube))), known.length)
+        EXPECT_LE(
+            optimal_lower_bound(*optimal_tables(1), toCubieCube(get_facecube_fromstring(cube))),
+            known.length)
             << cube;
     }
 }
@@ -260,6 +267,150 @@ TEST_F(OptimalTest, LimitsEndTheSearchWithTheBoundProvenSoFar) {
     EXPECT_FALSE(best.optimal);
     EXPECT_LE(best.lower_bound, best.length);
     expect_solves(hard, best);
+}
+
+// The edge tables of the slice coordinate, made in the table itself with
+// both codes: their distances are the phase-one distances, so they check
+// the fill, the symmetry reduction and the walk down a table mod 3, and, in
+// place of the larger tables, let the search of levels 2 and 3 run here
+// with the bounds of level 1.
+struct SliceTables {
+    EdgeCoordinate edges;
+    std::vector<uint8_t> mod3;
+    std::vector<uint8_t> nibbles;
+    OptimalTables level2;
+    OptimalTables level3;
+
+    explicit SliceTables(const OptimalTables& level1) {
+        TableWorkers workers(4);
+        edges = build_edge_coordinate(EdgeCoordinateKind::Slice, workers);
+        mod3.resize(edge_table_bytes(edges.classes(), false));
+        nibbles.resize(edge_table_bytes(edges.classes(), true));
+        const auto none = [](uint64_t) {};
+        generate_edge_table(edges, *level1.sym, search_tables(), false, mod3.data(), workers, none);
+        generate_edge_table(edges, *level1.sym, search_tables(), true, nibbles.data(), workers,
+                            none);
+        level2 = level1;
+        level2.level = 2;
+        level2.edges = {&edges, level1.sym, mod3.data(), false};
+        level3 = level1;
+        level3.level = 3;
+        level3.phase1 = nullptr;
+        level3.edges = {&edges, level1.sym, nibbles.data(), true};
+    }
+};
+
+// One test, so that the tables are made once: first their distances, then
+// the search of levels 2 and 3 on them.
+TEST_F(OptimalTest, SliceEdgeTablesHoldThePhaseOneDistancesAndSearchAsLevelOne) {
+    const OptimalTables& level1 = *optimal_tables(1);
+    const SliceTables t(level1);
+    std::vector<cubiecube_t> cubes = ball().cubes;
+    for (const std::string& cube : random_cubes(300, 9))
+        cubes.push_back(toCubieCube(get_facecube_fromstring(cube)));
+    for (const cubiecube_t& cube : cubes) {
+        const PhaseOneCoordinates c = coordinates_of(cubies_of(cube));
+        const int expected = level1.phase1_distance(c.flip, c.twist, c.slice);
+        const auto slice = static_cast<uint32_t>(c.slice);
+        const auto flip = static_cast<uint32_t>(c.flip);
+        const auto twist = static_cast<uint32_t>(c.twist);
+        ASSERT_EQ(t.level3.edges.distance(slice, flip, twist, search_tables()), expected)
+            << facelets_of(cube);
+        ASSERT_EQ(t.level2.edges.distance(slice, flip, twist, search_tables()), expected)
+            << facelets_of(cube);
+    }
+
+    std::mt19937_64 rng(33);
+    std::vector<std::string> scrambles;
+    for (const int length : {5, 6, 7, 8, 11})
+        scrambles.push_back(facelets_of(scrambled(rng, length)));
+    scrambles.push_back(*scramble("U2 D2 F2 B2 L2 R2").text);
+    SolveOptions options;
+    options.optimal = true;
+    for (const std::string& facelets : scrambles) {
+        SCOPED_TRACE(facelets);
+        const SolveOutcome one = optimal(facelets);
+        ASSERT_TRUE(one.solved());
+        for (const OptimalTables* level : {&t.level2, &t.level3}) {
+            const SolveOutcome o =
+                solve_optimal_with(*level, facelets, options, nullptr, 0, nullptr, {}, nullptr);
+            ASSERT_TRUE(o.solved()) << o.reason;
+            EXPECT_EQ(o.text, one.text);
+            EXPECT_EQ(o.stats.optimal_nodes, one.stats.optimal_nodes);
+            EXPECT_EQ(optimal_lower_bound(*level, toCubieCube(get_facecube_fromstring(facelets))),
+                      optimal_lower_bound(*optimal_tables(1),
+                                          toCubieCube(get_facecube_fromstring(facelets))));
+        }
+    }
+}
+
+// The coordinates of the larger levels, checked on random cubes against the
+// cube model: their moves, and that cubes the symmetries make alike fall
+// into one class.
+TEST(EdgeCoordinates, FollowTheCubeAndItsSymmetries) {
+    TableWorkers workers(4);
+    const struct {
+        EdgeCoordinateKind kind;
+        uint32_t size;
+        std::size_t classes;
+    } kinds[] = {{EdgeCoordinateKind::SortedSlice, N_SORTED_SLICE, N_SORTED_SLICE_CLASS},
+                 {EdgeCoordinateKind::Layers, N_LAYERS, N_LAYERS_CLASS},
+                 {EdgeCoordinateKind::Slice, N_SLICE, 0}};
+    std::mt19937_64 rng(4);
+    for (const auto& k : kinds) {
+        const EdgeCoordinate c = build_edge_coordinate(k.kind, workers);
+        EXPECT_EQ(c.size, k.size);
+        if (k.classes != 0) {
+            EXPECT_EQ(c.classes(), k.classes);
+        }
+        EXPECT_EQ(c.value_of(cubies_of(get_cubiecube()).edge), c.solved);
+        for (int n = 0; n < 200; ++n) {
+            const cubiecube_t cube = toCubieCube(get_facecube_fromstring(random_cube(rng)));
+            const uint32_t v = c.value_of(cubies_of(cube).edge);
+            ASSERT_LT(v, c.size);
+            for (int m = 0; m < N_MOVE; ++m) {
+                cubiecube_t after = cube;
+                apply_move(after, m);
+                ASSERT_EQ(c.move[std::size_t{v} * N_MOVE + static_cast<std::size_t>(m)],
+                          c.value_of(cubies_of(after).edge));
+            }
+            for (int s = 0; s < N_SYM; ++s) {
+                const uint32_t w = c.value_of(cubies_of(conjugate(cube, s)).edge);
+                ASSERT_EQ(class_of(c.classOf[w]), class_of(c.classOf[v]));
+            }
+            const ClassSym cs = c.classOf[v];
+            EXPECT_EQ(c.value_of(cubies_of(conjugate(cube, sym_of(cs))).edge), c.rep[class_of(cs)]);
+        }
+    }
+}
+
+TEST(OptimalLevels, SizesAndTheLevelsInACache) {
+    ASSERT_EQ(optimal_level(1)->bytes, OPTIMAL_TABLE_BYTES);
+    for (int level = 1; level < OPTIMAL_LEVELS; ++level)
+        EXPECT_LT(optimal_level(level)->bytes, optimal_level(level + 1)->bytes);
+    EXPECT_LE(optimal_level(OPTIMAL_LEVELS)->bytes, std::size_t{8} << 30);
+    EXPECT_FALSE(optimal_level(0));
+    EXPECT_FALSE(optimal_level(OPTIMAL_LEVELS + 1));
+
+    // Files of the right sizes (sparse, so they take no room) stand for
+    // tables; a file of another size does not.
+    const test::TempDir dir;
+    EXPECT_EQ(cached_optimal_level(dir.path().string()), 0);
+    const auto make = [&](int level, std::size_t cut) {
+        for (const MappedTableEntry& f : optimal_level_files(level)) {
+            std::ofstream(dir.path() / std::string(f.name)).close();
+            std::filesystem::resize_file(dir.path() / std::string(f.name), f.bytes - cut);
+        }
+    };
+    make(1, 0);
+    EXPECT_EQ(cached_optimal_level(dir.path().string()), 1);
+    make(3, 0);
+    EXPECT_EQ(cached_optimal_level(dir.path().string()), 3);
+    EXPECT_FALSE(optimal_level_cached(2, dir.path().string()));
+    make(3, 1);
+    make(1, 0);  // the corners' table is level 1's too
+    EXPECT_EQ(cached_optimal_level(dir.path().string()), 1);
+    EXPECT_FALSE(optimal_level_unfit(1));
 }
 
 }  // namespace
