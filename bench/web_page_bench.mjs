@@ -2,6 +2,9 @@
 // from a local static server:
 // - start-up (load to the first answer) on the cache the page has made and
 //   then warm, plain and accelerated;
+// - a bare worker's round trip, answering at once and after 1 ms of work;
+// - the page as it opens on an empty cache (the twelve answer while the
+//   acceleration tables are made, then those) and opened again;
 // - the per-solve median of the same random cubes as bench/web_bench.mjs,
 //   three ways: a call from the page to its worker and back, the call timed
 //   inside a worker, and the solver's own time;
@@ -14,11 +17,12 @@
 //   node bench/web_page_bench.mjs [DIST] [--count N] [--seed S] [--editor N]
 // Needs puppeteer-core: npm ci --prefix tests/web.
 import fs from 'node:fs';
-import http from 'node:http';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { serveIsolated } from '../tests/web/isolated_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(here, '..', 'tests', 'web', 'package.json'))('puppeteer-core');
@@ -33,24 +37,8 @@ const editorCubes = Number(option('--editor', '100'));
 const dist = path.resolve(args[0] ?? path.join(here, '..', 'web', 'dist'));
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaro-page-bench-'));
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm', '.ts': 'text/plain' };
-const server = http.createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-  const file = path.join(dist, name.endsWith('/') ? `${name}index.html` : name);
-  if (!file.startsWith(dist) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {
-    'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream',
-    'Cross-Origin-Opener-Policy': 'same-origin',
-    'Cross-Origin-Embedder-Policy': 'require-corp',
-  });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await serveIsolated(dist);
+const { origin } = server;
 
 const browser = await puppeteer.launch({
   executablePath: process.env.KELVARO_CHROMIUM ?? '/usr/bin/chromium',
@@ -81,12 +69,20 @@ function helpers() {
     running = false;
     return { result, intervals };
   };
+  // When the page first answered and when with the acceleration tables,
+  // from the start of its navigation.
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver(() => {
+      window.readyAt ??= document.body.dataset.ready ? performance.now() : undefined;
+      window.acceleratedAt ??= document.body.dataset.solver === 'accelerated' ? performance.now() : undefined;
+    }).observe(document.body, { attributes: true });
+  });
 }
 
 try {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(helpers);
-  await page.goto(`${origin}/`);
+  await page.goto(`${origin}/?accelerate=0`);
   await page.waitForSelector('body[data-ready="true"]', { timeout: 300000 });
   console.log(`cross-origin isolated: ${await page.evaluate(() => crossOriginIsolated)}`);
   for (const accelerate of [false, true]) {
@@ -144,10 +140,58 @@ try {
       `${ms(figures.own)} the solver's own; length sum ${figures.lengths}`);
   }
 
+  // The floor of a round trip: a bare worker that answers a message at once
+  // or after 1 ms of work, the page waiting meanwhile.
+  const echo = await page.evaluate(async () => {
+    const source = `onmessage = ({ data }) => {
+      const t = performance.now() + data;
+      while (performance.now() < t);
+      postMessage(data);
+    };`;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    const worker = new Worker(url);
+    const call = (work) => new Promise((resolve) => { worker.onmessage = resolve; worker.postMessage(work); });
+    const figures = [];
+    for (const work of [0, 1]) {
+      for (let i = 0; i < 20; ++i) await call(work);
+      const trips = [];
+      for (let i = 0; i < 200; ++i) {
+        const t0 = performance.now();
+        await call(work);
+        trips.push(performance.now() - t0 - work);
+      }
+      figures.push(median(trips));
+    }
+    worker.terminate();
+    URL.revokeObjectURL(url);
+    return figures;
+  });
+  console.log(`a bare worker's round trip beyond its work, median of 200: ${ms(echo[0])} answering at once, ` +
+    `${ms(echo[1])} after 1 ms of work`);
+
+  // The page as it opens, on an empty cache and then again.
+  await page.evaluate(() => new Promise((resolve) => {
+    const deletion = indexedDB.deleteDatabase('kelvaro');
+    deletion.onsuccess = deletion.onerror = resolve;
+  }));
+  const opening = await browser.newPage();
+  await opening.evaluateOnNewDocument(helpers);
+  await opening.goto(`${origin}/`);
+  await opening.waitForSelector('body[data-solver="accelerated"]', { timeout: 300000 });
+  const empty = await opening.evaluate(() => [readyAt, acceleratedAt, document.getElementById('status').textContent]);
+  await opening.reload();
+  await opening.waitForSelector('body[data-ready="true"]', { timeout: 300000 });
+  const again = await opening.evaluate(() => [readyAt, document.body.dataset.solver, document.getElementById('status').textContent]);
+  await opening.close();
+  console.log(`the page as it opens, empty cache: answering after ${empty[0].toFixed(0)} ms, accelerated after ` +
+    `${(empty[1] / 1000).toFixed(1)} s ("${empty[2]}"); opened again: answering (${again[1]}) after ` +
+    `${again[0].toFixed(0)} ms ("${again[2]}")`);
+
   // The editor, as a user meets it: a cube shown and drawn, "Solve Cube"
   // pressed, the solution line in the page; and the frames drawn meanwhile.
-  // Plain (the page as it opens) and with ?accelerate.
-  for (const query of ['', '?accelerate']) {
+  // The page as it opens (accelerated: the acceleration tables are stored)
+  // and with ?accelerate=0.
+  for (const query of ['', '?accelerate=0']) {
     const editorPage = await browser.newPage();
     await editorPage.evaluateOnNewDocument(helpers);
     await editorPage.goto(`${origin}/${query}`);
@@ -217,6 +261,6 @@ try {
     `longest ${ms(long.intervals[2])}, ${long.intervals[3]} longer than 25 ms`);
 } finally {
   await browser.close();
-  server.close();
+  await server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }

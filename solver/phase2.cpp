@@ -206,13 +206,7 @@ int32_t phase_two(searchpath_t& p, int32_t d, int32_t maxLength, const SearchTab
     };
     // Step 1. Replay the phase-one moves on the corners and the middle
     // layer, from the first level whose coordinates are not known yet.
-    for (int32_t i = std::clamp(replayed.corners, 0, d); i < d; ++i) {
-        const int32_t m = move_at(i);
-        p.parity[at(i + 1)] = parityMove[row(p.parity[at(i)], m)];
-        p.URFtoDLF[at(i + 1)] = tables.URFtoDLF_Move[row(p.URFtoDLF[at(i)], m)];
-        p.FRtoBR[at(i + 1)] = tables.FRtoBR_Move[row(p.FRtoBR[at(i)], m)];
-    }
-    replayed.corners = d;
+    replay_corners(p, d, tables, replayed);
     const int sliceParity = p.FRtoBR[at(d)] * N_PARITY + p.parity[at(d)];
     const int boundCorner =
         getPruning(tables.Slice_URFtoDLF_Parity_Prun.data(),

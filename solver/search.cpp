@@ -3,6 +3,7 @@
 // every such sequence to phase two.
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <ctime>
 
@@ -50,7 +51,8 @@ class PhaseOne {
           start_(start),
           stats_(stats),
           part_(part),
-          cancel_(cancel) {}
+          cancel_(cancel),
+          cornersAhead_(accel != nullptr) {}
 
     // The cube at level 0, its distances in the two pruning tables and, with
     // the acceleration tables, its exact distance to the subgroup.
@@ -64,6 +66,22 @@ class PhaseOne {
 
   private:
     static constexpr uint32_t CLOCK_INTERVAL = 64;
+    // Near the end of phase one the acceleration tables, whose lookups miss
+    // the caches, rule out few children that the two pruning tables let in,
+    // and the subtrees they rule out are small: with the moves left after the
+    // child at most EXACT_MIN_LEFT, the exact distance is not read (of the
+    // children it would be read for, it rules out none at two moves left,
+    // 0.3 % at three, 2.6 % at four, 12 % at five and half at six, yet the
+    // search is faster without it at six), and at most TWIST_FLIP_MIN_LEFT
+    // neither is the (twist, flip) bound. The cubes below such a child are
+    // then never told their exact distance, and need none.
+    static constexpr int32_t EXACT_MIN_LEFT = 6;
+    static constexpr int32_t TWIST_FLIP_MIN_LEFT = 4;
+    // With this many moves left or fewer, the corners of each cube entered
+    // are worked out at once (see advance_corners()), in the accelerated
+    // search only: without the acceleration tables far more cubes are
+    // entered there than phase two is called for.
+    static constexpr int32_t CORNERS_AHEAD_LEFT = 6;
 
     static constexpr std::size_t row(int coord, int m) {
         return static_cast<std::size_t>(coord * N_MOVE + m);
@@ -95,19 +113,29 @@ class PhaseOne {
         if (left == 0) {
             if (last_level(n, flip, twist, slice, moves)) return Stop::Accepted;
         } else if (left == 1) {
-            for (uint8_t k = 0; k < moves.count; ++k) {
-                const int m = moves.items[k];
-                ++stats_.phase1_nodes;
+            // Only a move that takes the slice to one a quarter turn takes
+            // into the subgroup can be followed by a sequence to offer. The
+            // moves are counted as if each were tried up to the one whose
+            // subtree ends the search.
+            stats_.phase1_nodes += moves.count;
+            uint32_t listed = 0;
+            for (uint8_t k = 0; k < moves.count; ++k) listed |= uint32_t{1} << moves.items[k];
+            for (uint32_t rest = listed & t_.towardsIntoSlice[static_cast<std::size_t>(slice)];
+                 rest != 0; rest &= rest - 1) {
+                const int m = __builtin_ctz(rest);
                 const int s = t_.sliceMove[row(slice, m)];
-                if (!t_.intoSliceAny[static_cast<std::size_t>(s)]) continue;
                 const int f = t_.flipMove[row(flip, m)];
                 const int w = t_.twistMove[row(twist, m)];
                 if (!leads_into_subgroup(f, w, s, m / N_POWER)) continue;
                 set_move(n, m);
+                if (cornersAhead_) advance_corners(n);
                 // Only the last level follows, which reads no distances.
                 if (const Stop stop = level(n + 1, {f, w, s, 0, 0, 0}, m / N_POWER);
-                    stop != Stop::None)
+                    stop != Stop::None) {
+                    stats_.phase1_nodes -=
+                        static_cast<uint64_t>(std::popcount(listed & ~((uint32_t{2} << m) - 1)));
                     return stop;
+                }
             }
         } else {
             if (const Stop stop = inner_level(n, node, moves, left); stop != Stop::None)
@@ -164,7 +192,7 @@ class PhaseOne {
             enter |= static_cast<uint32_t>((w <= left) & !(subgroup & inWindow)) << k;
         }
         std::array<uint8_t, N_MOVE> exactDistance{};
-        if (accel_ != nullptr)
+        if (accel_ != nullptr && left > TWIST_FLIP_MIN_LEFT)
             enter = accelerated_filter(node, left, flipIndex, twistIndex, enter, exactDistance);
         for (; enter != 0; enter &= enter - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(enter));
@@ -172,6 +200,7 @@ class PhaseOne {
             const int boundTwist = twistDistance[k];
             const int m = moves.items[k];
             set_move(n, m);
+            if (cornersAhead_ && left <= CORNERS_AHEAD_LEFT) advance_corners(n);
             const Node child{static_cast<int>(flipIndex[k] / N_SLICE),
                              static_cast<int>(twistIndex[k] / N_SLICE),
                              static_cast<int>(flipIndex[k] % N_SLICE),
@@ -185,7 +214,8 @@ class PhaseOne {
     }
 
     // Of the children in `enter`, those whose (twist, flip) bound and then
-    // whose exact distance (written to `exact`) are at most `left`.
+    // whose exact distance (written to `exact`, with more than EXACT_MIN_LEFT
+    // moves left) are at most `left`.
     uint32_t accelerated_filter(const Node& node, int32_t left,
                                 const std::array<uint32_t, N_MOVE>& flipIndex,
                                 const std::array<uint32_t, N_MOVE>& twistIndex, uint32_t enter,
@@ -198,12 +228,14 @@ class PhaseOne {
         // Far from the end the (twist, flip) bound hardly ever exceeds the
         // moves left, so it is not read there.
         const bool readTwistFlip = left < 8;
+        const bool readExact = left > EXACT_MIN_LEFT;
         for (uint32_t rest = enter; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
             const uint32_t f = flipIndex[k] / N_SLICE;
             index[k] = std::size_t{twistIndex[k] / N_SLICE} * N_FLIP + f;
             if (readTwistFlip) __builtin_prefetch(a.twistFlip + (index[k] >> 1));
-            __builtin_prefetch(&sym.flipSliceClass[(flipIndex[k] % N_SLICE) * N_FLIP + f]);
+            if (readExact)
+                __builtin_prefetch(&sym.flipSliceClass[(flipIndex[k] % N_SLICE) * N_FLIP + f]);
         }
         uint32_t near = enter;
         if (readTwistFlip) {
@@ -214,6 +246,7 @@ class PhaseOne {
                 near |= static_cast<uint32_t>(getPruning(a.twistFlip, tf) <= left) << k;
             }
         }
+        if (!readExact) return near;
         for (uint32_t rest = near; rest != 0; rest &= rest - 1) {
             const auto k = static_cast<std::size_t>(__builtin_ctz(rest));
             const uint32_t f = flipIndex[k] / N_SLICE;
@@ -278,6 +311,24 @@ class PhaseOne {
         return false;
     }
 
+    // After the move at level n is set: the corners and the middle layer of
+    // the cube at level n + 1, with the rows of their move tables fetched
+    // ahead for the moves from there. Near the end of phase one these are
+    // worked out as each cube is entered, while the search goes on, rather
+    // than move by move in phase two, where each step waits for the one
+    // before it.
+    void advance_corners(int32_t n) {
+        const SolverTables& tables = *t_.source;
+        replay_corners(p_, n + 1, tables, replayed_);
+        const auto at = static_cast<std::size_t>(n + 1);
+        const int16_t* corner = &tables.URFtoDLF_Move[row(p_.URFtoDLF[at], 0)];
+        const int16_t* middle = &tables.FRtoBR_Move[row(p_.FRtoBR[at], 0)];
+        __builtin_prefetch(corner);
+        __builtin_prefetch(corner + N_MOVE - 1);
+        __builtin_prefetch(middle);
+        __builtin_prefetch(middle + N_MOVE - 1);
+    }
+
     void set_move(int32_t n, int m) {
         replayed_.forget_from(n);
         p_.axis[static_cast<std::size_t>(n)] = m / N_POWER;
@@ -293,6 +344,7 @@ class PhaseOne {
     SearchStats& stats_;
     PhaseOnePart* const part_;
     const std::atomic<bool>* const cancel_;
+    const bool cornersAhead_;
     int32_t d1_ = 1;
     int32_t total_ = 0;
     uint32_t clockCountdown_ = 1;

@@ -32,6 +32,24 @@ struct Replayed {
     }
 };
 
+// Brings the corners and the middle layer of `path` (URFtoDLF, FRtoBR,
+// parity) up to level `to`, from the first level that `replayed` does not
+// know, by the moves of the record.
+inline void replay_corners(searchpath_t& path, int32_t to, const SolverTables& tables,
+                           Replayed& replayed) {
+    const auto at = [](int32_t level) { return static_cast<std::size_t>(level); };
+    for (int32_t i = std::clamp(replayed.corners, 0, to); i < to; ++i) {
+        const auto m = static_cast<std::size_t>(move_index(path.axis[at(i)], path.power[at(i)]));
+        const auto row = [&](int32_t coord) {
+            return static_cast<std::size_t>(coord) * N_MOVE + m;
+        };
+        path.parity[at(i + 1)] = parityMove[row(path.parity[at(i)])];
+        path.URFtoDLF[at(i + 1)] = tables.URFtoDLF_Move[row(path.URFtoDLF[at(i)])];
+        path.FRtoBR[at(i + 1)] = tables.FRtoBR_Move[row(path.FRtoBR[at(i)])];
+    }
+    replayed.corners = to;
+}
+
 // totalDepth with the tables at hand and a count of the phase-two nodes,
 // with phase two at most `cap` moves long, from the coordinates known as
 // `replayed` says (which it brings up to date). The U/D edges are replayed

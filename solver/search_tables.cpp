@@ -73,6 +73,12 @@ void derive_search_tables(const SolverTables& t) {
         s.intoSlice[static_cast<std::size_t>(m)] = slice;
         if (slice >= 0) s.intoSliceAny[static_cast<std::size_t>(slice)] = true;
     }
+    for (int slice = 0; slice < N_SLICE; ++slice) {
+        uint32_t moves = 0;
+        for (int m = 0; m < N_MOVE; ++m)
+            if (s.intoSliceAny[s.sliceMove[at(slice, N_MOVE, m)]]) moves |= uint32_t{1} << m;
+        s.towardsIntoSlice[static_cast<std::size_t>(slice)] = moves;
+    }
 
     pack_mod3(t.Slice_Flip_Prun.data(), N_SLICE_FLIP, s.flipSliceMod3);
     pack_mod3(t.Slice_Twist_Prun.data(), N_SLICE_TWIST, s.twistSliceMod3);

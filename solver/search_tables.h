@@ -92,6 +92,8 @@ struct SearchTables {
     std::array<int32_t, N_MOVE> intoTwist;
     std::array<int32_t, N_MOVE> intoSlice;
     std::array<bool, N_SLICE> intoSliceAny;  // slice is intoSlice[m] for some m
+    // Bit m set: move m takes the slice to one that intoSliceAny holds.
+    std::array<uint32_t, N_SLICE> towardsIntoSlice;
     // Slice_Flip_Prun and Slice_Twist_Prun, mod 3.
     std::array<uint8_t, mod3_bytes(N_SLICE_FLIP)> flipSliceMod3;
     std::array<uint8_t, mod3_bytes(N_SLICE_TWIST)> twistSliceMod3;

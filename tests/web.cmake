@@ -57,3 +57,17 @@ set_tests_properties(web_page PROPERTIES
   FIXTURES_REQUIRED "kelvaro_web;kelvaro_web_npm;kelvaro_accel_cache" LABELS "web;no-sanitizer"
   ENVIRONMENT "${web_test_environment};KELVARO_CHROMIUM=${KELVARO_CHROMIUM};KELVARO_WEB_ARTEFACTS=${PROJECT_BINARY_DIR}/web"
   TIMEOUT 900 COST 50)
+
+# The build with threads, on its page served cross-origin isolated.
+set(kelvaro_web_threads_dist ${PROJECT_BINARY_DIR}/web-threads/dist)
+add_test(NAME web_threads_build
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/build-web.sh ${PROJECT_BINARY_DIR}/web-threads
+          ${kelvaro_web_threads_dist} -DKELVARO_WEB_THREADS=ON)
+set_tests_properties(web_threads_build PROPERTIES
+  FIXTURES_SETUP kelvaro_web_threads LABELS "web;no-sanitizer" TIMEOUT 900 COST 60)
+add_test(NAME web_threads_page
+  COMMAND ${KELVARO_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/web/threads.test.mjs)
+set_tests_properties(web_threads_page PROPERTIES
+  FIXTURES_REQUIRED "kelvaro_web_threads;kelvaro_web_npm;kelvaro_accel_cache" LABELS "web;no-sanitizer"
+  ENVIRONMENT "${web_test_environment};KELVARO_CHROMIUM=${KELVARO_CHROMIUM};KELVARO_WEB_THREADS_DIST=${kelvaro_web_threads_dist}"
+  TIMEOUT 900 COST 40)

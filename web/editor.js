@@ -4,7 +4,8 @@
 // and what a page adds: keys 1-6, touch, a facelet string or moves typed in,
 // Random and Reset, the solution played move by move, copying, and the cube
 // in the address. The solving runs in a worker (kelvaro.js).
-import { Kelvaro } from './kelvaro.js';
+import { ACCELERATION_TABLES, Kelvaro } from './kelvaro.js';
+import { indexedDbStore } from './tables.js';
 
 const INVALID_CUBE = 'Invalid cube!';
 const NO_SOLUTION = 'No solution!';
@@ -230,7 +231,7 @@ function remember() {
 }
 
 function status(text) {
-  $('status').textContent = text;
+  if ($('status').textContent !== text) $('status').textContent = text;
 }
 
 // The sticker under a point, if any.
@@ -273,7 +274,7 @@ function listen() {
   $('show').addEventListener('click', () => showText($('cube-text').value));
   $('cube-text').addEventListener('keydown', (event) => { if (event.key === 'Enter') showText(event.target.value); });
   $('random').addEventListener('click', async () => {
-    const [cube] = await (await solver).randomCubes(1);
+    const [cube] = await ask('randomCubes', 1);
     show(stickersOf(cube));
   });
   $('reset').addEventListener('click', () => show(new Array(54).fill(BLANK)));
@@ -286,8 +287,6 @@ function listen() {
 
 // ---- Solving ----
 
-let solver = null;  // the promise of the worker's solver
-
 async function solveCube() {
   const facelets = faceletsOf(state.stickers);
   if (facelets === null) {
@@ -296,17 +295,18 @@ async function solveCube() {
     drawSolution();
     return;
   }
-  const k = await solver;
-  const answer = await k.solve(facelets);
+  const answer = await ask('solve', facelets);
+  // The line at once; the player once the cubes of its moves are there.
   state.solution = answer.status === 'solved' ? answer.text : NO_SOLUTION;
   state.steps = null;
-  if (answer.status === 'solved') {
-    // The cube after each number of moves, for playing the solution.
-    const cubes = await Promise.all(answer.moves.map((_, i) =>
-      k.scramble(answer.moves.slice(0, i + 1).join(' '), facelets)));
-    state.steps = { text: answer.text, moves: answer.moves, cubes: [facelets, ...cubes.map((c) => c.text)], at: 0 };
-  }
   drawSolution();
+  if (answer.status !== 'solved') return;
+  // The cube after each number of moves, for playing the solution.
+  const cubes = await Promise.all(answer.moves.map((_, i) =>
+    ask('scramble', answer.moves.slice(0, i + 1).join(' '), facelets)));
+  if (state.solution !== answer.text || faceletsOf(state.stickers) !== facelets) return;  // painted since
+  state.steps = { text: answer.text, moves: answer.moves, cubes: [facelets, ...cubes.map((c) => c.text)], at: 0 };
+  drawSteps();
 }
 
 function step(at) {
@@ -337,20 +337,153 @@ async function showText(input) {
     status('');
     return;
   }
-  const k = await solver;
-  const colors = [...text].length === 54 ? await k.fromColors(text) : null;
+  const colors = [...text].length === 54 ? await ask('fromColors', text) : null;
   if (colors?.text) {
     show(stickersOf(colors.text));
     status('');
     return;
   }
-  const moved = await k.scramble(text);
+  const moved = await ask('scramble', text);
   if (moved.text) {
     show(stickersOf(moved.text));
     status('');
   } else {
     status(colors ? colors.error : moved.error);
   }
+}
+
+// ---- The solvers ----
+
+// The page answers with the twelve tables (about 4 MB, made in a fraction of
+// a second) or, once they are there, with the acceleration tables as well
+// (about 93 MB more, made once in seconds and kept in IndexedDB), which
+// answer a painted cube within a frame. As it opens, the page loads
+// accelerated at once when the acceleration tables are stored; otherwise it
+// answers with the twelve and makes the acceleration tables meanwhile in a
+// second worker, then answers with those. `?accelerate` in the address waits
+// for the acceleration tables instead; `?accelerate=0` never makes them.
+const solvers = { plain: null, accelerated: null };  // the promises of the workers' solvers
+let answering = null;  // the solver that answers now
+const waiting = [];    // the calls that came before it: their resolvers
+let readyText = '';    // the status line of the solver that answers
+const opened = performance.now();
+
+// Calls a method of the solver that answers now, or of the first one ready,
+// at once: the one it replaces may be closed after that.
+async function ask(method, ...args) {
+  const k = answering ?? await new Promise((resolve) => waiting.push(resolve));
+  return k[method](...args);
+}
+
+function accelerationWanted() {
+  const value = new URL(location.href).searchParams.get('accelerate');
+  if (value === null) return 'meanwhile';
+  return ['0', 'false', 'no', 'off'].includes(value.toLowerCase()) ? 'never' : 'first';
+}
+const acceleration = accelerationWanted();
+
+// Whether IndexedDB holds the acceleration tables (the solver still checks
+// each against its digest).
+async function accelerationStored() {
+  try {
+    const store = await indexedDbStore();
+    const names = await store.list();
+    store.close();
+    return ACCELERATION_TABLES.every((name) => names.includes(name));
+  } catch {
+    return false;
+  }
+}
+
+// The share of the acceleration tables' generation that is done, each
+// table weighed by the time it takes to make (in Chromium, one thread:
+// 0.2 s, 7.6 s and 7.0 s).
+const ACCELERATION_WEIGHTS = [0.2, 7.6, 7.0];
+function accelerationDone(fraction, table) {
+  const k = ACCELERATION_TABLES.indexOf(table);
+  const before = ACCELERATION_WEIGHTS.slice(0, k).reduce((a, b) => a + b, 0);
+  return (before + fraction * ACCELERATION_WEIGHTS[k]) / ACCELERATION_WEIGHTS.reduce((a, b) => a + b, 0);
+}
+
+function open(kind) {
+  const started = performance.now();
+  solvers[kind] = Kelvaro.load({
+    accelerate: kind === 'accelerated',
+    onProgress: (fraction, table) => preparing(kind, fraction, table),
+  });
+  solvers[kind].then((k) => ready(kind, k, performance.now() - started),
+    (error) => failed(kind, error));
+}
+
+// A progress message: tables are being made. When the accelerated solver
+// makes any (a stored table was damaged), the twelve answer meanwhile.
+function preparing(kind, fraction, table) {
+  if (kind === 'accelerated' && acceleration === 'meanwhile' && !solvers.plain) open('plain');
+  const progress = $('progress');
+  const accelerating = ACCELERATION_TABLES.includes(table);
+  progress.hidden = false;
+  progress.value = accelerating ? accelerationDone(fraction, table) : fraction;
+  progress.setAttribute('aria-label', accelerating ? 'Making the acceleration tables' : 'Preparing the tables');
+  document.body.dataset.making = accelerating ? 'acceleration' : 'tables';
+  if (answering) status(`${readyText} Making the acceleration tables${table ? ` (${table})` : ''}…`);
+  else status(`Preparing the tables${table ? ` (${table})` : ''}…`);
+}
+
+function made(k) {
+  const n = k.report.tables.filter((t) => t.source !== 'loaded').length;
+  return n === 0 ? '' : n === 1 ? ', 1 table made' : `, ${n} tables made`;
+}
+
+function ready(kind, k, ms) {
+  if (answering?.accelerated) {
+    k.close();  // the twelve came after the acceleration tables
+    return;
+  }
+  const previous = answering;
+  answering = k;
+  for (const resolve of waiting.splice(0)) resolve(k);
+  document.body.dataset.solver = kind;
+  document.body.dataset.ready = 'true';
+  if (kind === 'accelerated') {
+    readyText = previous
+      ? `${readyText.slice(0, -1)}, accelerated in ${Math.round(performance.now() - opened)} ms${made(k)}.`
+      : `Ready in ${Math.round(ms)} ms, accelerated${made(k)}.`;
+    previous?.close();
+  } else {
+    readyText = `Ready in ${Math.round(ms)} ms${made(k)}.`;
+  }
+  if (document.body.dataset.making === 'acceleration' && kind === 'plain') {
+    status(`${readyText} Making the acceleration tables…`);
+  } else {
+    prepared(readyText);
+  }
+  if (kind === 'plain' && acceleration === 'meanwhile' && !solvers.accelerated) open('accelerated');
+}
+
+// The acceleration tables could not be made (or the twelve could not be
+// loaded): the page answers with what it has.
+function failed(kind, error) {
+  if (kind === 'accelerated' && acceleration === 'meanwhile') {
+    accelerationFailure = ` The acceleration tables could not be made: ${error.message}`;
+    if (!solvers.plain) open('plain');
+    else if (answering) prepared(`${readyText}${accelerationFailure}`);
+    return;
+  }
+  prepared(`The solver could not start: ${error.message}`);
+}
+let accelerationFailure = '';
+
+// No tables are being made any more.
+function prepared(text) {
+  delete document.body.dataset.making;
+  $('progress').hidden = true;
+  status(`${text}${text === readyText ? accelerationFailure : ''}`);
+}
+
+async function openSolvers() {
+  if (acceleration === 'never') open('plain');
+  else if (acceleration === 'first' || await accelerationStored()) open('accelerated');
+  else open('plain');
 }
 
 // ---- Start ----
@@ -365,25 +498,7 @@ function start() {
     else showText(cube);
   }
   draw();
-  const progress = $('progress');
-  const started = performance.now();
-  // ?accelerate: the acceleration tables too (about 95 MB, made once and
-  // kept), for answers within a frame.
-  solver = Kelvaro.load({
-    accelerate: new URL(location.href).searchParams.has('accelerate'),
-    onProgress: (fraction, table) => {
-      progress.hidden = false;
-      progress.value = fraction;
-      status(`Preparing the tables${table ? ` (${table})` : ''}…`);
-    },
-  });
-  solver.then((k) => {
-    progress.hidden = true;
-    const made = k.report.tables.filter((t) => t.source !== 'loaded').length;
-    const tables = made === 1 ? '1 table made' : `${made} tables made`;
-    status(`Ready in ${Math.round(performance.now() - started)} ms${made ? `, ${tables}` : ''}.`);
-    document.body.dataset.ready = 'true';
-  }, (error) => status(`The solver could not start: ${error.message}`));
+  openSolvers();
 }
 
 start();

@@ -7,6 +7,7 @@ export class KelvaroWorker {
   #pending = new Map();
   #next = 0;
   #outbox = [];
+  #closing = false;
 
   constructor(worker, loaded) {
     this.#worker = worker;
@@ -37,6 +38,7 @@ export class KelvaroWorker {
   // moves of a solution asked for at once) go to the worker in one message
   // and come back in one: each message is a wait for the other thread.
   #send(method, args) {
+    if (this.#closing) return Promise.reject(new Error('the solver was closed'));
     const id = this.#next++;
     return new Promise((resolve, reject) => {
       this.#pending.set(id, { resolve, reject });
@@ -61,6 +63,14 @@ export class KelvaroWorker {
       if (error !== undefined) call?.reject(new Error(error));
       else call?.resolve(result);
     }
+    if (this.#closing && this.#pending.size === 0) this.#worker.terminate();
+  }
+
+  // Ends the worker once the calls made so far are answered; later calls
+  // are refused.
+  close() {
+    this.#closing = true;
+    if (this.#pending.size === 0) this.#worker.terminate();
   }
 
   // Ends the worker; calls still waiting are refused.

@@ -13,6 +13,8 @@ export interface SolveOptions {
   timeLimit?: number;
   /** ". " between the phase-one and phase-two moves (default true). */
   separator?: boolean;
+  /** The solver's threads that search the cube together (default 1; 0: all, report.threads). The same text for every count. */
+  threads?: number;
 }
 
 export interface Solution {
@@ -57,6 +59,8 @@ export interface TableReport {
 export interface PreparationReport {
   tables: TableReport[];
   milliseconds: number;
+  /** The threads the solver may use, the caller's included: 1 but in a build with threads. */
+  threads: number;
   /** Where the tables are kept: a directory, "IndexedDB kelvaro", or null. */
   store: string | null;
 }
@@ -67,6 +71,8 @@ export interface TableStore {
   list(): string[] | Promise<string[]>;
   read(names: string[]): Map<string, Uint8Array> | Promise<Map<string, Uint8Array>>;
   write(name: string, bytes: Uint8Array): boolean | Promise<boolean>;
+  /** Called after a load that opened the store itself (the default one). */
+  close?(): void;
 }
 
 export interface LoadOptions {
@@ -98,6 +104,10 @@ export interface KelvaroAsync {
   moveList(moves: string): Promise<string[] | null>;
   fromColors(stickers: string): Promise<TextResult>;
   randomCubes(count: number, seed?: number | bigint | string): Promise<string[]>;
+  /** A solver in a Web Worker: ends the worker at once, refusing the calls still waiting. */
+  terminate?(): void;
+  /** A solver in a Web Worker: ends the worker once the calls made so far are answered. */
+  close?(): void;
 }
 
 /** A solver in this thread (Node, a worker): every method answers at once. */
@@ -126,6 +136,8 @@ export const SOLVED_CUBE: string;
 export const NO_SOLUTION: string;
 export const DEFAULT_MAX_LENGTH: number;
 export const DEFAULT_TIME_LIMIT: number;
+/** The most threads a solve may be given. */
+export const MAX_THREADS: number;
 /** The names of the methods every solver offers. */
 export const METHODS: readonly string[];
 /** The cache files of the acceleration tables. */

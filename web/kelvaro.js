@@ -18,6 +18,7 @@ export const SOLVED_CUBE = 'UUUUUUUUURRRRRRRRRFFFFFFFFFDDDDDDDDDLLLLLLLLLBBBBBBB
 export const NO_SOLUTION = 'No solution!';
 export const DEFAULT_MAX_LENGTH = 6767;
 export const DEFAULT_TIME_LIMIT = 6767;
+export const MAX_THREADS = 1024;
 
 const encoder = new TextEncoder();
 
@@ -85,13 +86,19 @@ export class Kelvaro {
     } else {
       settings.locateFile = (file) => new URL(file, import.meta.url).href;
     }
-    const module = await createKelvaroModule(settings);
+    // The stored tables are read while the module compiles.
+    const compiling = createKelvaroModule(settings);
+    compiling.catch(() => {});  // a failed read below is the load's failure
     const tables = await (store === undefined ? defaultStore() : store);
-    module.FS.mkdir(MODULE_CACHE);
+    let stored = new Map();
     if (tables) {
       const names = (await tables.list()).filter((n) => accelerate || !ACCELERATION_TABLES.includes(n));
-      for (const [name, bytes] of await tables.read(names)) module.FS.writeFile(`${MODULE_CACHE}/${name}`, bytes);
+      stored = await tables.read(names);
     }
+    const module = await compiling;
+    module.FS.mkdir(MODULE_CACHE);
+    // The file system keeps the bytes read rather than a copy of them.
+    for (const [name, bytes] of stored) module.FS.writeFile(`${MODULE_CACHE}/${name}`, bytes, { canOwn: true });
     put(module, 0, MODULE_CACHE);
     const report = JSON.parse(module.UTF8ToString(module._kw_open(accelerate ? 1 : 0)));
     // The files have served: the solver keeps its tables in its memory.
@@ -102,6 +109,8 @@ export class Kelvaro {
       else if (table.saved) table.saved = false;
       try { module.FS.unlink(file); } catch { /* never written */ }
     }
+    // The store opened here is closed (a store given is the caller's).
+    if (store === undefined) tables?.close?.();
     report.store = tables ? tables.where : null;
     return new Kelvaro(module, report);
   }
@@ -117,10 +126,15 @@ export class Kelvaro {
 
   // Solves one cube: {text, moves, length, status, reason}, with the text
   // exactly what the command line prints, and status "solved" or why not.
-  solve(facelets, { maxLength, timeLimit, separator = true } = {}) {
+  // With threads (a build with threads, on a cross-origin isolated page),
+  // the cube is searched by that many of the solver's threads together (0:
+  // all of them, report.threads); the text is the same for every count.
+  solve(facelets, { maxLength, timeLimit, separator = true, threads = 1 } = {}) {
+    if (!Number.isInteger(threads) || threads < 0 || threads > MAX_THREADS)
+      throw new RangeError(`threads must be a whole number from 0 to ${MAX_THREADS}, not ${threads}`);
     this.#input(0, facelets);
     return this.#call('solve', int32(maxLength, DEFAULT_MAX_LENGTH, 'maxLength'),
-      int32(timeLimit, DEFAULT_TIME_LIMIT, 'timeLimit'), separator ? 1 : 0);
+      int32(timeLimit, DEFAULT_TIME_LIMIT, 'timeLimit'), separator ? 1 : 0, threads);
   }
 
   // Why `facelets` is no possible cube, or null when it is one.

@@ -75,6 +75,9 @@ export async function indexedDbStore(name = 'kelvaro') {
   const open = indexedDB.open(name, 1);
   open.onupgradeneeded = () => open.result.createObjectStore('tables');
   const db = await request(open);
+  // Another page deleting or upgrading the database waits for this
+  // connection: it gives way (the tables not yet written are then not kept).
+  db.onversionchange = () => db.close();
   const store = (mode) => db.transaction('tables', mode).objectStore('tables');
   return {
     where: `IndexedDB ${name}`,
@@ -91,12 +94,20 @@ export async function indexedDbStore(name = 'kelvaro') {
     // Done once the transaction has committed: a worker ended before that
     // would lose the table.
     async write(table, bytes) {
-      const tx = db.transaction('tables', 'readwrite');
-      tx.objectStore('tables').put(bytes, table);
+      let tx;
+      try {
+        tx = db.transaction('tables', 'readwrite');
+        tx.objectStore('tables').put(bytes, table);
+      } catch {
+        return false;  // the connection was closed
+      }
       return new Promise((resolve) => {
         tx.oncomplete = () => resolve(true);
         tx.onerror = tx.onabort = () => resolve(false);
       });
+    },
+    close() {
+      db.close();
     },
   };
 }

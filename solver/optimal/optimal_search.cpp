@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ constexpr int32_t MAX_OPTIMAL_DEPTH = 30;
 // first three, moves; shallower ones are searched whole.
 constexpr int32_t TWO_MOVE_PIECES = 5;
 constexpr int32_t THREE_MOVE_PIECES = 10;
+// A symmetric cube keeps about one piece of a depth in as many as it has
+// symmetries, too few to share among the threads (the piece that holds the
+// answer above all, which one thread searches up to the answer): from the
+// depth of three-move pieces on, its pieces are cut below four moves, and
+// from this depth on below five when it has at least FIVE_MOVE_SYMMETRIES
+// (some ten thousand pieces then).
+constexpr int32_t FIVE_MOVE_PIECES = 15;
+constexpr std::size_t FIVE_MOVE_SYMMETRIES = 16;
 // Nodes between two looks at the clock and the flags.
 constexpr uint64_t CHECK_INTERVAL = uint64_t{1} << 14;
 
@@ -87,6 +96,108 @@ const Views& views() {
     static const Views v;
     return v;
 }
+
+// ---- The symmetries of the cube searched ----
+//
+// A symmetry S of the whole cube (a turn of it, or a mirror image) that
+// keeps the cube X (S X S^-1 = X) carries every solution m1 m2 ... mn of X
+// into one of the same length, (S m1 S^-1) (S m2 S^-1) ..., where each
+// S m S^-1 is a move again (a mirror image makes a quarter turn the inverse
+// turn of the mirrored face). The search makes no move twice on one face and
+// none on D after U (L after R, B after F), so it sees a sequence as blocks:
+// one or two moves on an axis, two in face order; the image of a block is a
+// block, put into face order again. The images of the sequences the search
+// makes are thus sequences it makes, of the same blocks in the same places.
+//
+// The answer at a depth is the first solution in search order, which is the
+// order of the move indices. A subtree whose first blocks some symmetry of X
+// carries to blocks earlier in that order holds no answer: the image of any
+// solution in it is a solution that comes before it. Such subtrees are
+// skipped; the first solution is still found, the same text as without the
+// skipping, and a depth without solutions still has none found, so the
+// bound proven is the same. A move on U, R or F that ends the moves made may
+// start a block with the move after it; the image of that block in face order
+// begins with the image of the move or an earlier move, so the move's image
+// alone tells that the block's comes earlier (but not that it comes later).
+// A cube that no symmetry but the identity keeps (almost every cube) skips
+// nothing, so its nodes are those of the search without symmetries.
+
+// The symmetries of the cube: the 16 that keep the U-D axis, after each of
+// which the whole cube is turned a third about its URF-DBL diagonal 0, 1 or 2
+// times. Symmetry 0 is the identity.
+constexpr std::size_t N_CUBE_SYM = 3 * N_SYM;
+
+struct CubeSymmetries {
+    std::array<FaceletArrangement, N_CUBE_SYM> motion{};
+    std::array<FaceletArrangement, N_CUBE_SYM> inverse{};
+    // moves[s][m]: the move S m S^-1 for symmetry s.
+    std::array<std::array<uint8_t, N_MOVE>, N_CUBE_SYM> moves{};
+
+    CubeSymmetries() {
+        std::array<cubiecube_t, N_MOVE> cubes{};
+        for (int m = 0; m < N_MOVE; ++m) cubes[static_cast<std::size_t>(m)] = move_cube(m);
+        FaceletArrangement turn = symmetry_arrangement(0);
+        for (std::size_t k = 0; k < 3; ++k) {
+            for (std::size_t s = 0; s < N_SYM; ++s) {
+                const std::size_t i = k * N_SYM + s;
+                motion[i] = arrangement_product(turn, symmetry_arrangement(static_cast<int>(s)));
+                inverse[i] = inverse_arrangement(motion[i]);
+                for (std::size_t m = 0; m < N_MOVE; ++m) {
+                    const cubiecube_t image = conjugate_by_motion(cubes[m], motion[i], inverse[i]);
+                    moves[i][m] = static_cast<uint8_t>(
+                        std::find(cubes.begin(), cubes.end(), image) - cubes.begin());
+                }
+            }
+            turn = arrangement_product(turn, diagonal_turn_arrangement());
+        }
+    }
+};
+
+const CubeSymmetries& cube_symmetries() {
+    static const CubeSymmetries s;
+    return s;
+}
+
+using Moves = std::array<uint8_t, MAX_OPTIMAL_DEPTH + 1>;
+
+// The symmetries other than the identity that keep the cube searched, as
+// maps of the moves.
+struct Stabiliser {
+    std::array<std::array<uint8_t, N_MOVE>, N_CUBE_SYM - 1> moves{};
+    std::size_t count = 0;
+
+    Stabiliser() = default;
+    explicit Stabiliser(const cubiecube_t& cube) {
+        const CubeSymmetries& s = cube_symmetries();
+        for (std::size_t i = 1; i < N_CUBE_SYM; ++i)
+            if (conjugate_by_motion(cube, s.motion[i], s.inverse[i]) == cube)
+                moves[count++] = s.moves[i];
+    }
+
+    // Whether no symmetry is seen to carry the first `length` moves of
+    // `made`, and every sequence that starts with them, to sequences earlier
+    // in search order.
+    [[nodiscard]] bool first_of_orbit(const Moves& made, int32_t length) const {
+        const auto n = static_cast<std::size_t>(length);
+        const auto axis = [&](std::size_t i) { return made[i] / N_POWER % OPPOSITE_AXIS; };
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::array<uint8_t, N_MOVE>& map = moves[k];
+            for (std::size_t i = 0; i < n; ++i) {
+                // A block of two moves becomes their images in face order.
+                uint8_t image = map[made[i]];
+                if (i + 1 < n && axis(i + 1) == axis(i))
+                    image = std::min(image, map[made[i + 1]]);
+                else if (i > 0 && axis(i - 1) == axis(i))
+                    image = std::max(image, map[made[i - 1]]);
+                if (image != made[i]) {
+                    if (image < made[i]) return false;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+};
 
 // A cube of the search: the coordinates of the cube seen along each axis
 // (flip, twist, and the edge coordinate of the level's table for the cube
@@ -353,8 +464,6 @@ struct Tables {
     }
 };
 
-using Moves = std::array<uint8_t, MAX_OPTIMAL_DEPTH + 1>;
-
 // What ends a search early: the time limit, the budget's deadline, the
 // caller's cancel flag, any of which stops the whole solve.
 struct Stops {
@@ -447,10 +556,11 @@ class PieceSearch {
 };
 
 // The pieces of a depth in search order: the cubes after `level` moves
-// whose bounds leave room for the rest, with the nodes made on the way.
+// whose bounds leave room for the rest and whose first moves are the first
+// of their orbit under `kept`, with the nodes made on the way.
 template <typename Tables>
-void cut_pieces(const Tables& t, const Node& n, Piece& at, int32_t depth, int32_t level,
-                std::vector<Piece>& pieces, uint64_t& nodes) {
+void cut_pieces(const Tables& t, const Stabiliser& kept, const Node& n, Piece& at, int32_t depth,
+                int32_t level, std::vector<Piece>& pieces, uint64_t& nodes) {
     if (at.level == level) {
         pieces.push_back(at);
         return;
@@ -462,11 +572,12 @@ void cut_pieces(const Tables& t, const Node& n, Piece& at, int32_t depth, int32_
     for (uint8_t k = 0; k < list.count; ++k) {
         const std::size_t m = list.items[k];
         ++nodes;
-        if (!t.child_within(n, m, left, at.node)) continue;
         at.moves[static_cast<std::size_t>(at.level)] = static_cast<uint8_t>(m);
+        if (!kept.first_of_orbit(at.moves, at.level + 1)) continue;
+        if (!t.child_within(n, m, left, at.node)) continue;
         ++at.level;
         const Node child = at.node;
-        cut_pieces(t, child, at, depth, level, pieces, nodes);
+        cut_pieces(t, kept, child, at, depth, level, pieces, nodes);
         --at.level;
     }
 }
@@ -541,17 +652,19 @@ struct DepthOutcome {
 };
 
 template <typename Tables>
-DepthOutcome search_depth(const Tables& t, const Node& root, int32_t depth, const Stops& stops,
-                          SplitPool* pool, unsigned helpers) {
+DepthOutcome search_depth(const Tables& t, const Stabiliser& kept, const Node& root, int32_t depth,
+                          const Stops& stops, SplitPool* pool, unsigned helpers) {
     DepthOutcome out;
     if (depth == 0) {
         out.result = root.inverse[0] == SOLVED_CUBIES ? Result::Found : Result::None;
         return out;
     }
-    const int32_t level = depth >= THREE_MOVE_PIECES ? 3 : depth >= TWO_MOVE_PIECES ? 2 : 0;
+    int32_t level = depth >= THREE_MOVE_PIECES ? 3 : depth >= TWO_MOVE_PIECES ? 2 : 0;
+    if (kept.count > 0 && level == 3)
+        level = depth >= FIVE_MOVE_PIECES && kept.count + 1 >= FIVE_MOVE_SYMMETRIES ? 5 : 4;
     std::vector<Piece> pieces;
     Piece at{root, {}, 0};
-    cut_pieces(t, root, at, depth, level, pieces, out.nodes);
+    cut_pieces(t, kept, root, at, depth, level, pieces, out.nodes);
     if (pieces.empty()) return out;
     DepthJob<Tables> job(t, depth, stops, std::move(pieces), helpers);
     const bool posted = pool != nullptr && helpers > 0;
@@ -609,11 +722,12 @@ int optimal_lower_bound(const OptimalTables& tables, const cubiecube_t& cube) {
 namespace {
 
 // The search on `opt` (which may be null for a text that is no cube), its
-// times counted from `began`.
+// times counted from `began`, skipping the subtrees that the cube's
+// symmetries make alike when `symmetries` is set.
 SolveOutcome solve_on(const OptimalTables* opt, std::string_view facelets,
                       const SolveOptions& options, SplitPool* pool, unsigned helpers,
                       const std::atomic<bool>* cancel, const SolutionCallback& onImprovement,
-                      const AccelTables* accel, Clock::time_point began) {
+                      const AccelTables* accel, Clock::time_point began, bool symmetries) {
     SolveOutcome outcome;
     const auto finish = [&](SolveOutcome& o) {
         o.nanoseconds = nanoseconds_since(began);
@@ -635,6 +749,7 @@ SolveOutcome solve_on(const OptimalTables* opt, std::string_view facelets,
             stops.deadline = began + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(options.budget));
         const Node root = t.root(check.cube);
+        const Stabiliser kept = symmetries ? Stabiliser(check.cube) : Stabiliser();
         int32_t lower = t.bound(root);
 
         // With a budget, the two-phase search gives a first solution at once.
@@ -653,7 +768,7 @@ SolveOutcome solve_on(const OptimalTables* opt, std::string_view facelets,
         uint64_t nodes = 0;
         const int32_t last = std::min(options.max_length, MAX_OPTIMAL_DEPTH);
         for (int32_t depth = lower; depth <= last; ++depth) {
-            const DepthOutcome d = search_depth(t, root, depth, stops, pool, helpers);
+            const DepthOutcome d = search_depth(t, kept, root, depth, stops, pool, helpers);
             nodes += d.nodes;
             if (d.result == Result::Found) {
                 outcome.status = SolveStatus::Solved;
@@ -709,15 +824,27 @@ SolveOutcome solve_optimal(std::string_view facelets, const SolveOptions& option
         }
     }
     return solve_on(optimal_tables(level), facelets, options, pool, helpers, cancel, onImprovement,
-                    accel, began);
+                    accel, began, true);
 }
 
 SolveOutcome solve_optimal_with(const OptimalTables& tables, std::string_view facelets,
                                 const SolveOptions& options, SplitPool* pool, unsigned helpers,
                                 const std::atomic<bool>* cancel,
-                                const SolutionCallback& onImprovement, const AccelTables* accel) {
+                                const SolutionCallback& onImprovement, const AccelTables* accel,
+                                bool symmetries) {
     return solve_on(&tables, facelets, options, pool, helpers, cancel, onImprovement, accel,
-                    Clock::now());
+                    Clock::now(), symmetries);
+}
+
+int optimal_symmetry_count(const cubiecube_t& cube) {
+    return static_cast<int>(Stabiliser(cube).count) + 1;
+}
+
+bool optimal_piece_kept(const cubiecube_t& cube, std::span<const uint8_t> moves) {
+    Moves made{};
+    const std::size_t length = std::min(moves.size(), made.size());
+    std::copy_n(moves.begin(), length, made.begin());
+    return Stabiliser(cube).first_of_orbit(made, static_cast<int32_t>(length));
 }
 
 }  // namespace kelvaro

@@ -10,6 +10,10 @@
 // distances of the cube seen along each of the three axes and of its
 // inverse seen so, and of the distance of its corners (optimal_tables.h).
 //
+// The subtrees that a symmetry of the cube carries to subtrees earlier in
+// search order hold no answer and are skipped (see Stabiliser in the
+// source): the answer stays the same, with fewer nodes for a symmetric cube.
+//
 // One cube is spread over several threads by cutting each depth into the
 // subtrees below its first moves, taken in search order; the answer is the
 // first subtree's, in that order, that holds one, so the text and the
@@ -19,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "kelvaro/kelvaro.h"
@@ -49,13 +54,24 @@ struct cubiecube_t;
 struct OptimalTables;
 
 // The same search on `tables`, which hold the tables of their level
-// (optimal_tables.h).
+// (optimal_tables.h); without `symmetries`, it searches every subtree that
+// the cube's symmetries make alike (the same answer, more nodes).
 [[nodiscard]] SolveOutcome solve_optimal_with(const OptimalTables& tables,
                                               std::string_view facelets,
                                               const SolveOptions& options, SplitPool* pool,
                                               unsigned helpers, const std::atomic<bool>* cancel,
                                               const SolutionCallback& onImprovement,
-                                              const AccelTables* accel);
+                                              const AccelTables* accel, bool symmetries = true);
+
+// How many of the 48 symmetries of the whole cube (its turns, each with or
+// without a mirror image) keep `cube`: 1 for almost every cube, 48 for the
+// solved cube.
+[[nodiscard]] int optimal_symmetry_count(const cubiecube_t& cube);
+
+// Whether the search of `cube` keeps a piece whose first moves are `moves`
+// (in its move order, at most 30 of them): false when a symmetry that
+// keeps the cube carries every sequence that starts so to an earlier one.
+[[nodiscard]] bool optimal_piece_kept(const cubiecube_t& cube, std::span<const uint8_t> moves);
 
 // The largest of the bounds the optimal search reads for `cube` (no more
 // than the moves it needs) from `tables`.

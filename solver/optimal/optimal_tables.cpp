@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -128,12 +127,17 @@ std::vector<ReadyTable> ready_tables(const OptimalTables& tables) {
 
 // The memory the system can give now, in bytes.
 std::optional<uint64_t> available_memory() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit)
-        if (key == "MemAvailable:") return kib * 1024;
+    // Read with stdio: the streams library would add about 100 KB to the
+    // WebAssembly module, which never asks.
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+        std::array<char, 256> line{};
+        unsigned long long kib = 0;
+        bool found = false;
+        while (!found && std::fgets(line.data(), static_cast<int>(line.size()), meminfo) != nullptr)
+            found = std::sscanf(line.data(), "MemAvailable: %llu kB", &kib) == 1;
+        std::fclose(meminfo);
+        if (found) return static_cast<uint64_t>(kib) * 1024;
+    }
     const long pages = ::sysconf(_SC_AVPHYS_PAGES);
     const long page = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && page > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);

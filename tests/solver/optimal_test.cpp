@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kelvaro/kelvaro.h"
+#include "solver/accel/symmetry.h"
 #include "solver/cubiecube.h"
 #include "solver/facecube.h"
 #include "solver/optimal/edge_coordinates.h"
@@ -231,6 +232,169 @@ TEST_F(OptimalTest, SameTextAndNodesOnEveryThreadCount) {
                 EXPECT_EQ(many.stats.optimal_nodes, one.stats.optimal_nodes);
             }
     }
+}
+
+// The search that skips the subtrees a cube's symmetries make alike against
+// the search of every subtree: the same text at every depth, fewer nodes
+// for a symmetric cube and the same nodes for any other.
+class OptimalSymmetryTest : public OptimalTest {
+  protected:
+    static SolveOutcome level1(const std::string& facelets, bool symmetries) {
+        SolveOptions options;
+        options.optimal = true;
+        return solve_optimal_with(*optimal_tables(1), facelets, options, nullptr, 0, nullptr, {},
+                                  nullptr, symmetries);
+    }
+    // Whether the search with symmetries took fewer nodes.
+    static bool expect_same_answer(const std::string& facelets, int length) {
+        SCOPED_TRACE(facelets);
+        const cubiecube_t cube = toCubieCube(get_facecube_fromstring(facelets));
+        const SolveOutcome all = level1(facelets, false);
+        const SolveOutcome skipped = level1(facelets, true);
+        EXPECT_TRUE(all.solved()) << all.reason;
+        EXPECT_TRUE(skipped.solved()) << skipped.reason;
+        EXPECT_EQ(skipped.text, all.text);
+        EXPECT_EQ(skipped.length, length);
+        EXPECT_TRUE(skipped.optimal);
+        EXPECT_TRUE(verify(facelets, skipped.text).solves) << skipped.text;
+        // Only pieces before the answer's count, and depths of five moves on
+        // are cut into pieces.
+        if (optimal_symmetry_count(cube) == 1 || length < 5)
+            EXPECT_EQ(skipped.stats.optimal_nodes, all.stats.optimal_nodes);
+        else
+            EXPECT_LE(skipped.stats.optimal_nodes, all.stats.optimal_nodes);
+        return skipped.stats.optimal_nodes < all.stats.optimal_nodes;
+    }
+};
+
+TEST_F(OptimalSymmetryTest, PatternsKeepTheirAnswerOnEveryThreadCount) {
+    const struct {
+        const char* moves;
+        int symmetries;
+        int length;
+    } patterns[] = {
+        {"", 48, 0},
+        {"U R2 F B R B2 R U2 L B2 R U' D' R2 F R' L B2 U2 F2", 48, 20},  // every edge flipped
+        {"U2 D2 F2 B2 L2 R2", 48, 6},
+        {"U D' R L' F B' U D'", 6, 8},
+        {"F2 B2 U D' R2 L2 U D'", 16, 8},
+        {"F2 R2 U2 F' B D2 L2 F B", 6, 9},
+        {"U F B' L2 U2 L2 F' B U2 L2 U", 8, 11},
+        {"U2 R2 L2 U2 R2 L2", 8, 6},
+        {"U D'", 8, 2},
+        {"R U R' U'", 1, 4},
+    };
+    for (const auto& p : patterns) {
+        const std::string facelets = *scramble(p.moves).text;
+        SCOPED_TRACE(p.moves);
+        EXPECT_EQ(optimal_symmetry_count(toCubieCube(get_facecube_fromstring(facelets))),
+                  p.symmetries);
+        if (p.length > 12) continue;  // beyond the time of a test at level 1
+        EXPECT_EQ(expect_same_answer(facelets, p.length), p.symmetries > 1 && p.length >= 5);
+        const SolveOutcome one = optimal(facelets, 1);
+        for (const unsigned threads : {2U, 4U}) {
+            const SolveOutcome many = optimal(facelets, threads);
+            EXPECT_EQ(many.text, one.text) << threads;
+            EXPECT_EQ(many.stats.optimal_nodes, one.stats.optimal_nodes) << threads;
+        }
+    }
+}
+
+// Products of cubes within four moves of solved that one symmetry keeps are
+// kept by it too: symmetric cubes of up to eight moves, with every kind of
+// symmetry (mirror images among them) and their exact distances.
+TEST_F(OptimalSymmetryTest, ProductsOfSymmetricCubesKeepTheirAnswerAndDistance) {
+    std::vector<cubiecube_t> symmetric;
+    for (const cubiecube_t& cube : ball().cubes)
+        if (optimal_symmetry_count(cube) > 1 && ball().distance.at(key_of(cube)) >= 2)
+            symmetric.push_back(cube);
+    ASSERT_GT(symmetric.size(), 100U);
+    std::mt19937_64 rng(48);
+    int checked = 0;
+    int fewer = 0;
+    for (int attempt = 0; attempt < 20000 && checked < 40; ++attempt) {
+        cubiecube_t cube = symmetric[rng() % symmetric.size()];
+        multiply(cube, symmetric[rng() % symmetric.size()]);
+        if (optimal_symmetry_count(cube) == 1) continue;
+        const std::optional<int> d = ball().distance_of(cube);
+        ASSERT_TRUE(d.has_value());
+        if (*d < 5) continue;
+        fewer += expect_same_answer(facelets_of(cube), *d) ? 1 : 0;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 40);
+    EXPECT_GT(fewer, checked / 2);
+}
+
+// The pieces of three moves kept, against the cubes after them: a piece is
+// skipped exactly when a symmetry of the cube makes the cube after its moves
+// that after earlier moves (seen on the facelets, whatever the search makes
+// of the moves), and among the pieces alike only the first is kept.
+TEST_F(OptimalSymmetryTest, PiecesAreSkippedForEarlierImagesOnly) {
+    std::vector<std::pair<FaceletArrangement, FaceletArrangement>> motions;
+    FaceletArrangement turn = symmetry_arrangement(0);
+    for (int k = 0; k < 3; ++k) {
+        for (int s = 0; s < N_SYM; ++s) {
+            const FaceletArrangement m = arrangement_product(turn, symmetry_arrangement(s));
+            motions.emplace_back(m, inverse_arrangement(m));
+        }
+        turn = arrangement_product(turn, diagonal_turn_arrangement());
+    }
+    const struct {
+        const char* moves;
+        std::size_t most;  // pieces kept at most
+    } cubes[] = {{"U R2 F B R B2 R U2 L B2 R U' D' R2 F R' L B2 U2 F2", 80},
+                 {"U2 D2 F2 B2 L2 R2", 80},
+                 {"U D' R L' F B' U D'", 600},
+                 {"F2 B2 U D' R2 L2 U D'", 240},
+                 {"U R2 F2 L2 B2 D'", 3240}};
+    for (const auto& c : cubes) {
+        SCOPED_TRACE(c.moves);
+        const cubiecube_t cube = toCubieCube(get_facecube_fromstring(*scramble(c.moves).text));
+        std::vector<std::array<uint8_t, 3>> pieces;
+        std::vector<cubiecube_t> after;
+        std::unordered_map<uint64_t, std::size_t> first;  // the first piece to a cube
+        for (const uint8_t a : PHASE1_MOVE_LISTS[NO_AXIS].items)
+            for (int kb = 0; kb < PHASE1_MOVE_LISTS[a / N_POWER].count; ++kb) {
+                const uint8_t b = PHASE1_MOVE_LISTS[a / N_POWER].items[kb];
+                for (int kc = 0; kc < PHASE1_MOVE_LISTS[b / N_POWER].count; ++kc) {
+                    const uint8_t m = PHASE1_MOVE_LISTS[b / N_POWER].items[kc];
+                    cubiecube_t x = cube;
+                    for (const int move : {a, b, m}) apply_move(x, move);
+                    first.emplace(key_of(x), pieces.size());
+                    pieces.push_back({a, b, m});
+                    after.push_back(x);
+                }
+            }
+        ASSERT_EQ(pieces.size(), 3240U);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            bool earlier = false;
+            for (const auto& [motion, inverse] : motions) {
+                if (!(conjugate_by_motion(cube, motion, inverse) == cube)) continue;
+                const auto it = first.find(key_of(conjugate_by_motion(after[i], motion, inverse)));
+                ASSERT_NE(it, first.end());
+                earlier = earlier || it->second < i;
+            }
+            const bool keep = optimal_piece_kept(cube, pieces[i]);
+            ASSERT_EQ(keep, !earlier)
+                << int{pieces[i][0]} << " " << int{pieces[i][1]} << " " << int{pieces[i][2]};
+            kept += keep ? 1 : 0;
+        }
+        EXPECT_LE(kept, c.most);
+    }
+}
+
+TEST_F(OptimalSymmetryTest, CubesWithoutSymmetryKeepTextAndNodes) {
+    std::mt19937_64 rng(5);
+    for (const int length : {6, 8, 10, 11}) {
+        const cubiecube_t cube = scrambled(rng, length);
+        ASSERT_EQ(optimal_symmetry_count(cube), 1);
+        const std::optional<int> d = ball().distance_of(cube);
+        expect_same_answer(facelets_of(cube), d.value_or(level1(facelets_of(cube), false).length));
+    }
+    EXPECT_EQ(optimal_symmetry_count(toCubieCube(get_facecube_fromstring(random_cubes(1, 2)[0]))),
+              1);
 }
 
 TEST_F(OptimalTest, LimitsEndTheSearchWithTheBoundProvenSoFar) {

@@ -98,6 +98,10 @@ describe('the module in Node', () => {
       assert.equal(answer.text, expected[i].solution ?? '', `cube ${cube}`);
       assert.equal(plain.solve(cube, { maxLength: 21, separator: false }).text, answer.text);
     }
+    // A build without threads has one: all of them is that one.
+    assert.equal(accelerated.report.threads, 1);
+    assert.equal(accelerated.solve(some[0], { maxLength: 21, separator: false, threads: 0 }).text,
+      expected[0].solution ?? '');
   });
 
   test('a cube without a solution within the limits says why', () => {
@@ -154,7 +158,17 @@ describe('the module in Node', () => {
     assert.throws(() => plain.solve(cubes[0], { timeLimit: 2 ** 31 }), RangeError);
     assert.throws(() => plain.solve(42), TypeError);
     assert.throws(() => plain.randomCubes(1, -1), RangeError);
+    for (const threads of [-1, 1.5, 1025]) assert.throws(() => plain.solve(cubes[0], { threads }), RangeError);
   });
+});
+
+// A page downloads the module before its first answer: it stays within
+// 400 KB before compression (a library that pulls in a large part of the C++
+// runtime, such as its streams, grows it by a quarter).
+test('kelvaro.wasm and kelvaro.mjs take at most 400 KB together', () => {
+  const bytes = ['kelvaro.wasm', 'kelvaro.mjs']
+    .reduce((sum, name) => sum + fs.statSync(path.join(dist, name)).size, 0);
+  assert.ok(bytes <= 400 * 1000, `${bytes} bytes`);
 });
 
 describe('the tables\' cache', () => {

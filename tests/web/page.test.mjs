@@ -1,5 +1,7 @@
 // The page in a real browser: Debian's Chromium, headless, on the page served
-// by a local static server. Cubes painted by mouse get the command line's
+// by a local static server. As it opens, the page answers with the twelve
+// tables while it makes the acceleration tables, then with those, and opened
+// again with those at once. Cubes painted by mouse get the command line's
 // solution line; a missing sticker gives "Invalid cube!", an impossible cube
 // "No solution!"; a played solution ends on the solved net; a ?cube= link
 // shows its cube. No console errors, and nothing loaded from elsewhere.
@@ -63,8 +65,30 @@ async function startServer() {
   origin = `http://127.0.0.1:${port}`;
 }
 
+// The states the page has been in, in order: which solver answered
+// (data-solver), which tables were being made (data-making) and the status
+// line, each change recorded as it happened.
+function recordStates() {
+  window.kelvaroStates = [];
+  const note = () => {
+    const state = `${document.body.dataset.solver ?? '-'} ${document.body.dataset.making ?? '-'} ` +
+      `${document.getElementById('progress').hidden ? 'hidden' : 'progress'} ${document.getElementById('status').textContent}`;
+    if (window.kelvaroStates.at(-1) !== state) window.kelvaroStates.push(state);
+  };
+  document.addEventListener('DOMContentLoaded', () => {
+    note();
+    new MutationObserver(note).observe(document.body, { attributes: true, subtree: true, childList: true, characterData: true });
+  });
+}
+
+async function states(page) {
+  return page.evaluate(() => window.kelvaroStates.map((s) => s.split(' ').slice(0, 3).join(' ')))
+    .then((all) => all.filter((s, i) => i === 0 || s !== all[i - 1]));
+}
+
 async function openPage(query = '', viewport = { width: 1000, height: 1100 }) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(recordStates);
   await page.setViewport(viewport);
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -142,6 +166,60 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
     fs.rmSync(path.join(work, 'profile'), { recursive: true, force: true });
   });
 
+  test('as it opens the page answers at once, making the acceleration tables meanwhile', async () => {
+    const random = spawnSync(cli, ['random', '2', '--seed', '2213'], { encoding: 'utf8' }).stdout.trim().split('\n');
+    // An empty cache: the twelve answer while the acceleration tables are
+    // made in a second worker, under a progress bar; then those answer.
+    const page = await openPage();
+    assert.equal(await page.$eval('body', (e) => e.dataset.solver), 'plain');
+    await paint(page, random[0]);
+    assert.equal(await solutionLine(page), cliSolution(random[0]));
+    await page.waitForSelector('body[data-solver="accelerated"]', { timeout: 300000 });
+    assert.deepEqual(await states(page), ['- - hidden', '- tables progress', 'plain - hidden',
+      'plain acceleration progress', 'accelerated - hidden']);
+    assert.match(await page.$eval('#status', (e) => e.textContent),
+      /^Ready in \d+ ms, 12 tables made, accelerated in \d+ ms, 3 tables made\.$/);
+    await paint(page, random[1]);
+    assert.equal(await solutionLine(page), cliSolution(random[1]));
+    // Stored: accelerated at once, nothing made.
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await states(page), ['- - hidden', 'accelerated - hidden']);
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^Ready in \d+ ms, accelerated\.$/);
+    assert.equal(await solutionLine(page), cliSolution(random[1]));
+    await page.close();
+    // ?accelerate=0: the twelve alone, the acceleration tables left alone.
+    const plain = await openPage('?accelerate=0');
+    await paint(plain, random[0]);
+    assert.equal(await solutionLine(plain), cliSolution(random[0]));
+    assert.deepEqual(await states(plain), ['- - hidden', 'plain - hidden']);
+    assert.match(await plain.$eval('#status', (e) => e.textContent), /^Ready in \d+ ms\.$/);
+    await plain.close();
+  });
+
+  test('a damaged acceleration table is made anew while the page answers', async () => {
+    const page = await openPage('?accelerate=0');
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('kelvaro', 1);
+      open.onsuccess = () => {
+        const put = open.result.transaction('tables', 'readwrite').objectStore('tables')
+          .put(new Uint8Array(100), 'TwistFlip_Prun');
+        put.onsuccess = () => { open.result.close(); resolve(); };
+        put.onerror = () => reject(put.error);
+      };
+      open.onerror = () => reject(open.error);
+    }));
+    await page.goto(`${origin}/`);
+    await page.waitForSelector('body[data-solver="accelerated"]', { timeout: 300000 });
+    // Whichever answered first, the acceleration tables answer in the end.
+    assert.equal((await states(page)).at(-1), 'accelerated - hidden');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /accelerated.*, 1 table made\.$/);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /^Ready in \d+ ms, accelerated\.$/);
+    await page.close();
+  });
+
   test('painted cubes get the command line\'s solution line', async () => {
     const page = await openPage();
     const random = spawnSync(cli, ['random', '2', '--seed', '2209'], { encoding: 'utf8' }).stdout.trim().split('\n');
@@ -158,7 +236,7 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
   });
 
   test('one sticker too few is an invalid cube, an impossible one has no solution', async () => {
-    const page = await openPage();
+    const page = await openPage('?accelerate=0');
     await paint(page, `${SOLVED.slice(0, 20)}-${SOLVED.slice(21)}`);
     assert.equal(await solutionLine(page), 'Invalid cube!');
     // An edge flipped in place: U8 and F2 swapped.
@@ -176,11 +254,12 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
 
   test('a played solution ends on the solved net; a ?cube= link shows its cube', async () => {
     const [cube] = spawnSync(cli, ['random', '1', '--seed', '77'], { encoding: 'utf8' }).stdout.trim().split('\n');
-    const page = await openPage(`?cube=${cube}`);
+    const page = await openPage(`?accelerate=0&cube=${cube}`);
     assert.equal(await netFacelets(page), cube);
     const text = await solutionLine(page);
     assert.equal(text, cliSolution(cube));
     const moves = text.split(' ').filter((m) => m && m !== '.');
+    await page.waitForSelector('#next:not([disabled])');  // the player follows the line
     await page.click('#next');
     assert.equal(new URL(page.url()).searchParams.get('cube'),
       spawnSync(cli, ['scramble', '--from', cube, moves[0]], { encoding: 'utf8' }).stdout.trim());
@@ -191,7 +270,7 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
   });
 
   test('on a phone the net fits, a finger paints, and typed moves are shown', async () => {
-    const page = await openPage('', { width: 390, height: 844, hasTouch: true, isMobile: true });
+    const page = await openPage('?accelerate=0', { width: 390, height: 844, hasTouch: true, isMobile: true });
     const right = await page.$$eval('.sticker', (all) => Math.max(...all.map((e) => e.getBoundingClientRect().right)));
     assert.ok(right <= 390, `the net ends at ${right}`);
     await page.keyboard.press('3');
@@ -214,7 +293,7 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
   });
 
   test('the tables are kept in IndexedDB, a damaged one made anew', async () => {
-    const page = await openPage();
+    const page = await openPage('?accelerate=0');
     assert.match(await page.$eval('#status', (e) => e.textContent), /^Ready in \d+ ms\.$/);
     await page.evaluate(() => new Promise((resolve, reject) => {
       const open = indexedDB.open('kelvaro', 1);
@@ -236,7 +315,7 @@ describe('the page in Chromium', { timeout: 600000 }, () => {
   });
 
   test('a worker ended at once after loading has kept every table it made', async () => {
-    const page = await openPage();
+    const page = await openPage('?accelerate=0');
     const sources = await page.evaluate(async () => {
       await new Promise((resolve) => { indexedDB.deleteDatabase('kelvaro').onsuccess = resolve; });
       const { Kelvaro } = await import('./kelvaro.js');

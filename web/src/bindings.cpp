@@ -148,7 +148,8 @@ EMSCRIPTEN_KEEPALIVE const char* kw_open(int accelerate) {
                                           .threads = 0});
     const kelvaro::PreparationReport& report = solver->report();
     Json json;
-    json.raw("{").key("milliseconds").number(report.milliseconds).key("tables").raw("[");
+    json.raw("{").key("milliseconds").number(report.milliseconds);
+    json.key("threads").integer(solver->threads()).key("tables").raw("[");
     for (const kelvaro::TableReport& table : report.tables) {
         static constexpr std::array<std::string_view, 3> SOURCES{"loaded", "generated",
                                                                  "regenerated"};
@@ -164,10 +165,14 @@ EMSCRIPTEN_KEEPALIVE const char* kw_open(int accelerate) {
     return json.raw("]}").done();
 }
 
-// Solves the cube given as input 0.
-EMSCRIPTEN_KEEPALIVE const char* kw_solve(int maxLength, int timeLimit, int separator) {
-    const kelvaro::SolveOptions options{
-        .max_length = maxLength, .time_limit = timeLimit, .separator = separator != 0};
+// Solves the cube given as input 0, on `threads` threads of the solver (0:
+// all of them; a build without threads has one).
+EMSCRIPTEN_KEEPALIVE const char* kw_solve(int maxLength, int timeLimit, int separator,
+                                          int threads) {
+    const kelvaro::SolveOptions options{.max_length = maxLength,
+                                        .time_limit = timeLimit,
+                                        .separator = separator != 0,
+                                        .threads = static_cast<unsigned>(threads)};
     const kelvaro::SolveOutcome outcome =
         solver ? solver->solve(input(0), options) : kelvaro::solve(input(0), options);
     Json json;
