@@ -392,6 +392,16 @@ struct Tables {
     // the cubes into `children` at those places; returns how many there
     // are. The lookups of all the children are fetched ahead together, one
     // stage after another, since each misses the caches.
+    //
+    // Every distance is read for every child, even one that cannot cut it
+    // off. A move after the cube is one before each inverse, which can
+    // change an inverse's distance by more than one, so a parent's does not
+    // bound its child's. The cube's own distances and the corners' change by
+    // at most one, so the lookups of a child whose parent's distance plus
+    // one is within `left` could be skipped; doing so left the nodes as they
+    // were but made no search faster at level 3: skipping the cube's own was
+    // slower (fetching them but skipping their reads was not: the lines
+    // fetched for the children serve later lookups), the corners' no faster.
     std::size_t children_within(const Node& n, const MoveList<N_MOVE>& list, int left,
                                 std::array<Node, N_MOVE>& children,
                                 std::array<uint8_t, N_MOVE>& keep) const {

@@ -68,8 +68,10 @@ TEST(Scramble, AnySequenceFollowedByItsInverseIsSolved) {
     constexpr std::string_view kFaces = "URFDLB";
     constexpr std::array<std::string_view, 3> kPowers{"", "2", "'"};
     const auto name = [&](int face, int power) {
-        return std::string(1, kFaces[static_cast<std::size_t>(face)]) +
-               std::string(kPowers[static_cast<std::size_t>(power)]) + " ";
+        std::string text(1, kFaces[static_cast<std::size_t>(face)]);
+        text += kPowers[static_cast<std::size_t>(power)];
+        text += ' ';
+        return text;
     };
     std::mt19937 rng(99);
     std::uniform_int_distribution<int> face(0, 5), power(0, 2);

@@ -154,10 +154,10 @@ TEST_F(OptimalTest, SolvedCubeAndSingleMoves) {
         const SolveOutcome o = optimal(facelets_of(cube));
         ASSERT_TRUE(o.solved());
         const int inverse = m / N_POWER * N_POWER + (2 - m % N_POWER);
-        EXPECT_EQ(o.text,
-                  std::string(1, FACE_LETTERS[static_cast<std::size_t>(m / N_POWER)]) +
-                      std::string(POWER_SUFFIXES[static_cast<std::size_t>(inverse % N_POWER)]) +
-                      " ");
+        std::string expected(1, FACE_LETTERS[static_cast<std::size_t>(m / N_POWER)]);
+        expected += POWER_SUFFIXES[static_cast<std::size_t>(inverse % N_POWER)];
+        expected += ' ';
+        EXPECT_EQ(o.text, expected);
         EXPECT_EQ(o.lower_bound, 1);
     }
 }
@@ -199,6 +199,29 @@ TEST_F(OptimalTest, LongerScramblesAreNoLongerThanTheirMovesNorTheTwoPhaseSoluti
         EXPECT_LE(o.length, solver_->solve(facelets).length);
         EXPECT_TRUE(o.optimal);
         expect_solves(facelets, o);
+    }
+}
+
+// The nodes of deep searches, as counted when every table was read for
+// every child: a change to the bounds that cuts off or keeps one child more
+// (a bound taken for a distance it does not bound) shows here even when the
+// answer stays the same.
+TEST_F(OptimalTest, DeepSearchesKeepTheirNodes) {
+    struct Case {
+        const char* scramble;
+        const char* text;
+        uint64_t nodes;
+    };
+    for (const Case& c : {
+             Case{"R U F' L2 D B' R2 U' F D2 L B U2 R'", "R U2 B' L' D2 F' U R2 B D' L2 F U' R' ",
+                  166290},
+             Case{"L2 B U' R F2 D L' B2 U R' F D2 B' L U2",
+                  "U2 L' B D2 F' R U' B2 L D' F2 R' U B' L2 ", 1426112},
+         }) {
+        const SolveOutcome o = optimal(*scramble(c.scramble).text);
+        ASSERT_TRUE(o.solved()) << c.scramble;
+        EXPECT_EQ(o.text, c.text) << c.scramble;
+        EXPECT_EQ(o.stats.optimal_nodes, c.nodes) << c.scramble;
     }
 }
 
