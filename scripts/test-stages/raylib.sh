@@ -22,7 +22,10 @@ else
 fi
 echo "raylib: testing the window on the raylib in $prefix"
 
+# Line tables only (-g1) and -Og for the test programs' own code, as in
+# ./test.sh's first build.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DKELVARO_TEST_COMPILE_OPTIONS=-Og \
   -DKELVARO_WINDOW=raylib -DCMAKE_PREFIX_PATH="$prefix" -DKELVARO_BUILD_BENCH=OFF |
   grep 'Window library' || true
 # CMake stops above if it finds no raylib 5.5 there (KELVARO_WINDOW=raylib).

@@ -11,7 +11,11 @@ cd "$(dirname "$0")/../.."
 dir=build/rel-tsan
 cubes=${KELVARO_TSAN_CUBES:-200}
 
+# Line tables only (-g1) and -Og for the test programs' own code, as in
+# ./test.sh: the reports keep their files and lines, the code under test is
+# optimised as usual, and the build takes less time.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARO_TSAN=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DKELVARO_TEST_COMPILE_OPTIONS=-Og \
   -DKELVARO_WERROR=ON -DKELVARO_BUILD_APP=OFF -DKELVARO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" --target kelvaro-cli kelvaro_tables_test kelvaro_solve_test kelvaro_bench_test \
   kelvaro_split_search_test kelvaro_piece_store_test kelvaro_solver_test

@@ -11,16 +11,6 @@ namespace {
 
 constexpr unsigned N_MIDDLE = 4;
 
-// The places holding the edges from `first` to `first` + 3, one bit a place.
-unsigned places_of(const std::array<uint8_t, N_EDGE>& edge, int first) {
-    unsigned places = 0;
-    for (std::size_t i = 0; i < N_EDGE; ++i) {
-        const int e = edge[i] >> 1;
-        if (e >= first && e < first + static_cast<int>(N_MIDDLE)) places |= 1U << i;
-    }
-    return places;
-}
-
 cubiecube_t after_move(const cubiecube_t& cube, std::size_t m) {
     cubiecube_t c = cube;
     for (std::size_t p = 0; p <= m % N_POWER; ++p) multiply(c, moveCube[m / N_POWER]);
@@ -48,21 +38,7 @@ uint32_t sorted_slice_of(const std::array<uint8_t, N_EDGE>& edge) {
 }
 
 uint32_t layers_of(const std::array<uint8_t, N_EDGE>& edge) {
-    const unsigned middle = places_of(edge, FR);
-    const unsigned up = places_of(edge, UR);
-    // The U-layer edges' places numbered among the eight others.
-    unsigned upAmongOthers = 0;
-    unsigned k = 0;
-    for (unsigned i = 0; i < N_EDGE; ++i) {
-        if ((middle >> i) & 1U) continue;
-        if ((up >> i) & 1U) upAmongOthers |= 1U << k;
-        ++k;
-    }
-    uint32_t rank = 0;
-    int found = 0;
-    for (int j = 7; j >= 0; --j)
-        if ((upAmongOthers >> j) & 1U) rank += static_cast<uint32_t>(Cnk(7 - j, ++found));
-    return static_cast<uint32_t>(slice_of_places(middle)) * 70 + rank;
+    return layers_of(edge_places(edge));
 }
 
 EdgeCoordinate build_edge_coordinate(EdgeCoordinateKind kind, TableWorkers& workers) {

@@ -47,15 +47,20 @@ struct EdgeCoordinate {
     std::vector<uint16_t> stabilizer;  // [class], bit s: symmetry s keeps it
 
     [[nodiscard]] uint32_t value_of(const std::array<uint8_t, N_EDGE>& edge) const {
+        return value_of(edge, edge_places(edge));
+    }
+    // The same, with the places `places` of those edges at hand.
+    [[nodiscard]] uint32_t value_of(const std::array<uint8_t, N_EDGE>& edge,
+                                    const EdgePlaces& places) const {
         switch (kind) {
             case EdgeCoordinateKind::SortedSlice:
                 return sorted_slice_of(edge);
             case EdgeCoordinateKind::Layers:
-                return layers_of(edge);
+                return layers_of(places);
             case EdgeCoordinateKind::Slice:
                 break;
         }
-        return static_cast<uint32_t>(coordinates_of(Cubies{{}, edge}).slice);
+        return static_cast<uint32_t>(slice_of(places));
     }
     [[nodiscard]] std::size_t classes() const { return rep.size(); }
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,9 @@ constexpr int32_t FIVE_MOVE_PIECES = 15;
 constexpr std::size_t FIVE_MOVE_SYMMETRIES = 16;
 // Nodes between two looks at the clock and the flags.
 constexpr uint64_t CHECK_INTERVAL = uint64_t{1} << 14;
+// The largest distance of the corners alone: no bound of theirs can cut off
+// a cube with this many moves left.
+constexpr int MAX_CORNER_DISTANCE = 11;
 
 const Cubies SOLVED_CUBIES = cubies_of(get_cubiecube());
 
@@ -215,6 +219,29 @@ struct Node {
     std::array<Cubies, N_VIEW> inverse{};
 };
 
+// Children to bound together: child j is the cube after move move[j] of
+// *parent[j]; within() leaves in keep the indices of those it keeps, in
+// order.
+template <std::size_t CAP>
+struct Brood {
+    std::array<Node, CAP> child;
+    std::array<const Node*, CAP> parent;
+    std::array<uint8_t, CAP> move;
+    std::array<std::array<uint64_t, N_VIEW + 1>, CAP> at;  // the entries looked up
+    std::array<uint16_t, CAP> keep;
+    std::size_t count = 0;
+
+    void add(const Node& p, const MoveList<N_MOVE>& list) {
+        for (uint8_t k = 0; k < list.count; ++k) {
+            parent[count] = &p;
+            move[count++] = list.items[k];
+        }
+    }
+};
+using Children = Brood<N_MOVE>;
+// The children of up to N_MOVE cubes.
+using Grandchildren = Brood<N_MOVE * N_MOVE>;
+
 // The tables a search at table level LEVEL reads (see OptimalTables).
 template <int LEVEL>
 struct Tables {
@@ -279,6 +306,12 @@ struct Tables {
         else
             __builtin_prefetch(opt.edges.data + (entry >> 1));
     }
+    // Fetches ahead the class lookup of view v of c, where the entry needs one.
+    void prefetch_class(const Node& c, std::size_t v) const {
+        if constexpr (FORWARD_PHASE1)
+            __builtin_prefetch(
+                &opt.sym->flipSliceClass[std::size_t{c.edge[v]} * N_FLIP + c.flip[v]]);
+    }
     // The distance of entry `entry`, that of the cube one move before being
     // `before`.
     [[nodiscard]] int forward_distance(uint64_t entry, int before) const {
@@ -292,13 +325,13 @@ struct Tables {
 
     // ---- The bound of the inverse seen along a view ----
     [[nodiscard]] uint64_t inverse_entry(const Cubies& inverse) const {
-        const PhaseOneCoordinates q = coordinates_of(inverse);
-        const auto flip = static_cast<uint32_t>(q.flip);
-        const auto twist = static_cast<uint32_t>(q.twist);
+        const EdgePlaces places = edge_places(inverse.edge);
+        const auto flip = static_cast<uint32_t>(flip_of(places));
+        const auto twist = static_cast<uint32_t>(twist_of(inverse.corner));
         if constexpr (INVERSE_PHASE1)
-            return phase1_entry(static_cast<uint32_t>(q.slice), flip, twist);
+            return phase1_entry(static_cast<uint32_t>(slice_of(places)), flip, twist);
         else
-            return opt.edges.entry(opt.edges.edges->value_of(inverse.edge), flip, twist);
+            return opt.edges.entry(opt.edges.edges->value_of(inverse.edge, places), flip, twist);
     }
     void inverse_prefetch(uint64_t entry) const {
         if constexpr (INVERSE_PHASE1)
@@ -337,17 +370,23 @@ struct Tables {
         return n;
     }
 
-    // The cube after move m (its inverses left for inverse_after).
-    void forward_after(const Node& n, std::size_t m, Node& c) const {
-        for (std::size_t v = 0; v < N_VIEW; ++v) {
-            const std::size_t mv = views.moves[v][m];
-            c.flip[v] = st.flipMove[std::size_t{n.flip[v]} * N_MOVE + mv];
-            c.twist[v] = st.twistMove[std::size_t{n.twist[v]} * N_MOVE + mv];
-            c.edge[v] = edge_after(n.edge[v], mv);
-        }
+    // The cube after move m seen along view v.
+    void view_after(const Node& n, std::size_t m, std::size_t v, Node& c) const {
+        const std::size_t mv = views.moves[v][m];
+        c.flip[v] = st.flipMove[std::size_t{n.flip[v]} * N_MOVE + mv];
+        c.twist[v] = st.twistMove[std::size_t{n.twist[v]} * N_MOVE + mv];
+        c.edge[v] = edge_after(n.edge[v], mv);
+    }
+    // The corners' permutation after move m.
+    void corners_after(const Node& n, std::size_t m, Node& c) const {
         c.URFtoDLF =
             static_cast<uint16_t>(solver.URFtoDLF_Move[std::size_t{n.URFtoDLF} * N_MOVE + m]);
         c.parity = static_cast<uint8_t>(parityMove[std::size_t{n.parity} * N_MOVE + m]);
+    }
+    // The cube after move m (its inverses left for inverse_after).
+    void forward_after(const Node& n, std::size_t m, Node& c) const {
+        for (std::size_t v = 0; v < N_VIEW; ++v) view_after(n, m, v, c);
+        corners_after(n, m, c);
     }
     // The inverse seen along view v after move m: the inverse of the move
     // made before it.
@@ -387,79 +426,138 @@ struct Tables {
         }
         return true;
     }
-    // The children of n by the moves of `list` whose bounds are all within
-    // `left` moves: their places in the list into `keep`, in list order, and
-    // the cubes into `children` at those places; returns how many there
-    // are. The lookups of all the children are fetched ahead together, one
-    // stage after another, since each misses the caches.
+    // Keeps the children of `b` whose bounds are all within `left` moves:
+    // their indices into b.keep, in order; returns how many there are. A
+    // child is kept when no bound cuts it off, so the bounds may be taken in
+    // any order: the same children are kept.
     //
-    // Every distance is read for every child, even one that cannot cut it
-    // off. A move after the cube is one before each inverse, which can
-    // change an inverse's distance by more than one, so a parent's does not
-    // bound its child's. The cube's own distances and the corners' change by
-    // at most one, so the lookups of a child whose parent's distance plus
-    // one is within `left` could be skipped; doing so left the nodes as they
-    // were but made no search faster at level 3: skipping the cube's own was
-    // slower (fetching them but skipping their reads was not: the lines
-    // fetched for the children serve later lookups), the corners' no faster.
-    std::size_t children_within(const Node& n, const MoveList<N_MOVE>& list, int left,
-                                std::array<Node, N_MOVE>& children,
-                                std::array<uint8_t, N_MOVE>& keep) const {
-        const SymmetryTables& sym = *opt.sym;
-        const std::size_t count = list.count;
-        // Per child, the entries of the three views and of the corners.
-        std::array<std::array<uint64_t, N_VIEW + 1>, N_MOVE> at{};
-        for (std::size_t k = 0; k < count; ++k) {
-            Node& c = children[k];
-            forward_after(n, list.items[k], c);
-            if constexpr (FORWARD_PHASE1)
-                for (std::size_t v = 0; v < N_VIEW; ++v)
-                    __builtin_prefetch(
-                        &sym.flipSliceClass[std::size_t{c.edge[v]} * N_FLIP + c.flip[v]]);
-            at[k][N_VIEW] = 2U * c.URFtoDLF + c.parity;
-            __builtin_prefetch(&sym.corner8Class[at[k][N_VIEW]]);
+    // Most nodes are children of the last levels but one or two, where each
+    // view of the cube cuts off about half the children left: the views are
+    // bounded one at a time, each worked out and looked up only for the
+    // children the views before left, then the corners with the last view,
+    // then the inverses, the first two together and the last; the lookups
+    // of each stage are fetched ahead together, since each misses the
+    // caches. The corners are not read at all while `left` is no less than
+    // the largest distance their table holds.
+    //
+    // A move after the cube is one before each inverse, which can change an
+    // inverse's distance by more than one, so a parent's does not bound its
+    // child's. The cube's own distances and the corners' change by at most
+    // one, so the lookups of a child whose parent's distance plus one is
+    // within `left` could be skipped; at level 3 that is so for about one
+    // view in twenty where most nodes are, and skipping them made no search
+    // faster.
+    template <std::size_t CAP>
+    std::size_t within(Brood<CAP>& b, int left) const {
+        constexpr std::size_t LAST = N_VIEW - 1;
+        // The first view, for every child.
+        const std::size_t count = b.count;
+        for (std::size_t j = 0; j < count; ++j) {
+            view_after(*b.parent[j], b.move[j], 0, b.child[j]);
+            prefetch_class(b.child[j], 0);
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            const Node& c = children[k];
-            for (std::size_t v = 0; v < N_VIEW; ++v) {
-                at[k][v] = forward_entry(c.edge[v], c.flip[v], c.twist[v]);
-                forward_prefetch(at[k][v]);
-            }
-            at[k][N_VIEW] = class_entry(sym.corner8Class[at[k][N_VIEW]], c.twist[0]);
-            __builtin_prefetch(opt.corners + (at[k][N_VIEW] >> 1));
+        for (std::size_t j = 0; j < count; ++j) {
+            const Node& c = b.child[j];
+            b.at[j][0] = forward_entry(c.edge[0], c.flip[0], c.twist[0]);
+            forward_prefetch(b.at[j][0]);
         }
         std::size_t alive = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            Node& c = children[k];
-            bool within = getPruning(opt.corners, static_cast<uint32_t>(at[k][N_VIEW])) <= left;
-            for (std::size_t v = 0; v < N_VIEW && within; ++v) {
-                const int d = forward_distance(at[k][v], n.depth[v]);
-                c.depth[v] = static_cast<uint8_t>(d);
-                within = d <= left;
-            }
-            if (within) keep[alive++] = static_cast<uint8_t>(k);
+        for (std::size_t j = 0; j < count; ++j) {
+            const int d = forward_distance(b.at[j][0], b.parent[j]->depth[0]);
+            b.child[j].depth[0] = static_cast<uint8_t>(d);
+            if (d <= left) b.keep[alive++] = static_cast<uint16_t>(j);
         }
-        // The inverses of the children left, the same way.
-        for (std::size_t a = 0; a < alive; ++a) {
-            const std::size_t k = keep[a];
-            Node& c = children[k];
-            for (std::size_t v = 0; v < N_VIEW; ++v) {
-                inverse_after(n, list.items[k], v, c);
-                at[k][v] = inverse_entry(c.inverse[v]);
-                inverse_prefetch(at[k][v]);
+
+        // The middle views, one at a time, for the children left.
+        for (std::size_t v = 1; v < LAST; ++v) {
+            for (std::size_t a = 0; a < alive; ++a) {
+                const std::size_t j = b.keep[a];
+                view_after(*b.parent[j], b.move[j], v, b.child[j]);
+                prefetch_class(b.child[j], v);
             }
+            for (std::size_t a = 0; a < alive; ++a) {
+                const std::size_t j = b.keep[a];
+                const Node& c = b.child[j];
+                b.at[j][v] = forward_entry(c.edge[v], c.flip[v], c.twist[v]);
+                forward_prefetch(b.at[j][v]);
+            }
+            std::size_t still = 0;
+            for (std::size_t a = 0; a < alive; ++a) {
+                const std::size_t j = b.keep[a];
+                const int d = forward_distance(b.at[j][v], b.parent[j]->depth[v]);
+                b.child[j].depth[v] = static_cast<uint8_t>(d);
+                if (d <= left) b.keep[still++] = static_cast<uint16_t>(j);
+            }
+            alive = still;
+        }
+
+        // The last view and the corners of the children left.
+        const SymmetryTables& sym = *opt.sym;
+        const bool corners = left < MAX_CORNER_DISTANCE;
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
+            Node& c = b.child[j];
+            view_after(*b.parent[j], b.move[j], LAST, c);
+            prefetch_class(c, LAST);
+            corners_after(*b.parent[j], b.move[j], c);
+            b.at[j][N_VIEW] = 2U * c.URFtoDLF + c.parity;
+            if (corners) __builtin_prefetch(&sym.corner8Class[b.at[j][N_VIEW]]);
+        }
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
+            const Node& c = b.child[j];
+            b.at[j][LAST] = forward_entry(c.edge[LAST], c.flip[LAST], c.twist[LAST]);
+            forward_prefetch(b.at[j][LAST]);
+            if (corners) {
+                b.at[j][N_VIEW] = class_entry(sym.corner8Class[b.at[j][N_VIEW]], c.twist[0]);
+                __builtin_prefetch(opt.corners + (b.at[j][N_VIEW] >> 1));
+            }
+        }
+        std::size_t still = 0;
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
+            const int d = forward_distance(b.at[j][LAST], b.parent[j]->depth[LAST]);
+            b.child[j].depth[LAST] = static_cast<uint8_t>(d);
+            if (d <= left && (!corners || getPruning(opt.corners, static_cast<uint32_t>(
+                                                                      b.at[j][N_VIEW])) <= left))
+                b.keep[still++] = static_cast<uint16_t>(j);
+        }
+        alive = still;
+
+        constexpr std::size_t INVERSE_FIRST = 2;
+        // The inverses of the children left: the first two, then the last.
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
+            for (std::size_t v = 0; v < INVERSE_FIRST; ++v) {
+                inverse_after(*b.parent[j], b.move[j], v, b.child[j]);
+                b.at[j][v] = inverse_entry(b.child[j].inverse[v]);
+                inverse_prefetch(b.at[j][v]);
+            }
+        }
+        still = 0;
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
+            bool ok = true;
+            for (std::size_t v = 0; v < INVERSE_FIRST && ok; ++v) {
+                const int d = inverse_distance(b.at[j][v]);
+                b.child[j].depth[N_VIEW + v] = static_cast<uint8_t>(d);
+                ok = d <= left;
+            }
+            if (ok) b.keep[still++] = static_cast<uint16_t>(j);
+        }
+        alive = still;
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
+            inverse_after(*b.parent[j], b.move[j], LAST, b.child[j]);
+            b.at[j][LAST] = inverse_entry(b.child[j].inverse[LAST]);
+            inverse_prefetch(b.at[j][LAST]);
         }
         std::size_t kept = 0;
         for (std::size_t a = 0; a < alive; ++a) {
-            const std::size_t k = keep[a];
-            Node& c = children[k];
-            bool within = true;
-            for (std::size_t v = 0; v < N_VIEW && within; ++v) {
-                const int d = inverse_distance(at[k][v]);
-                c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
-                within = d <= left;
-            }
-            if (within) keep[kept++] = static_cast<uint8_t>(k);
+            const std::size_t j = b.keep[a];
+            const int d = inverse_distance(b.at[j][LAST]);
+            b.child[j].depth[N_VIEW + LAST] = static_cast<uint8_t>(d);
+            if (d <= left) b.keep[kept++] = static_cast<uint16_t>(j);
         }
         return kept;
     }
@@ -541,19 +639,63 @@ class PieceSearch {
             }
             return Result::None;
         }
-        nodes_ += list.count;
-        if (before / CHECK_INTERVAL != nodes_ / CHECK_INTERVAL && must_end())
-            return Result::Stopped;
-        std::array<Node, N_MOVE> children;
-        std::array<uint8_t, N_MOVE> keep{};
-        const std::size_t kept = t_.children_within(n, list, left, children, keep);
+        if (count_nodes(before, list.count)) return Result::Stopped;
+        Children children;
+        children.add(n, list);
+        const std::size_t kept = t_.within(children, left);
+        if (left == 1 || kept < 2) {
+            for (std::size_t a = 0; a < kept; ++a) {
+                const std::size_t j = children.keep[a];
+                const std::size_t m = children.move[j];
+                moves_[static_cast<std::size_t>(level)] = static_cast<uint8_t>(m);
+                const Result r =
+                    search(children.child[j], level + 1, static_cast<int>(m / N_POWER));
+                if (r != Result::None) return r;
+            }
+            return Result::None;
+        }
+        // The children of all the children kept are bounded together, so
+        // that each stage of their lookups is one long run of fetches; then
+        // each child is searched as search() would, its own children already
+        // bounded.
+        Grandchildren& grand = grandchildren(level);
+        grand.count = 0;
+        std::array<std::size_t, N_MOVE + 1> start{};
         for (std::size_t a = 0; a < kept; ++a) {
-            const std::size_t m = list.items[keep[a]];
-            moves_[static_cast<std::size_t>(level)] = static_cast<uint8_t>(m);
-            const Result r = search(children[keep[a]], level + 1, static_cast<int>(m / N_POWER));
-            if (r != Result::None) return r;
+            const std::size_t j = children.keep[a];
+            start[a] = grand.count;
+            grand.add(children.child[j], PHASE1_MOVE_LISTS[children.move[j] / N_POWER]);
+        }
+        start[kept] = grand.count;
+        const std::size_t grandKept = t_.within(grand, left - 1);
+        std::size_t q = 0;
+        for (std::size_t a = 0; a < kept; ++a) {
+            moves_[static_cast<std::size_t>(level)] = children.move[children.keep[a]];
+            if (count_nodes(nodes_, start[a + 1] - start[a])) return Result::Stopped;
+            for (; q < grandKept && grand.keep[q] < start[a + 1]; ++q) {
+                const std::size_t g = grand.keep[q];
+                const std::size_t m = grand.move[g];
+                moves_[static_cast<std::size_t>(level + 1)] = static_cast<uint8_t>(m);
+                const Result r = search(grand.child[g], level + 2, static_cast<int>(m / N_POWER));
+                if (r != Result::None) return r;
+            }
         }
         return Result::None;
+    }
+    // Counts the `children` of a node searched, nodes_ being `before` until
+    // then; whether the search must end, which is looked at once in every
+    // CHECK_INTERVAL nodes.
+    bool count_nodes(uint64_t before, std::size_t children) {
+        nodes_ = before + children;
+        return before / CHECK_INTERVAL != nodes_ / CHECK_INTERVAL && must_end();
+    }
+    // The storage of the grandchildren bounded at `level`, one per level
+    // and thread, made on first use.
+    static Grandchildren& grandchildren(int32_t level) {
+        thread_local std::array<std::unique_ptr<Grandchildren>, MAX_OPTIMAL_DEPTH + 1> storage;
+        std::unique_ptr<Grandchildren>& g = storage[static_cast<std::size_t>(level)];
+        if (!g) g = std::make_unique<Grandchildren>();
+        return *g;
     }
 
     const Tables& t_;
