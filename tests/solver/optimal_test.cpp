@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -569,6 +571,49 @@ TEST(EdgeCoordinates, FollowTheCubeAndItsSymmetries) {
             EXPECT_EQ(c.value_of(cubies_of(conjugate(cube, sym_of(cs))).edge), c.rep[class_of(cs)]);
         }
     }
+}
+
+// The coordinates read off the edge bytes at once, against their plain
+// definitions, on every arrangement of the middle-layer and the U-layer
+// edges' places (flips at random): the stored tables of level 3 are
+// numbered by the layers coordinate, so a value that moves makes them wrong.
+TEST(EdgeCoordinates, BitReadingsMatchTheirDefinitions) {
+    std::mt19937_64 rng(8);
+    std::vector<bool> seen(N_LAYERS, false);
+    for (unsigned middle = 0; middle < (1U << N_EDGE); ++middle) {
+        if (std::popcount(middle) != 4) continue;
+        for (unsigned up = 0; up < (1U << N_EDGE); ++up) {
+            if (std::popcount(up) != 4 || (up & middle) != 0) continue;
+            std::array<uint8_t, N_EDGE> edge{};
+            int nextMiddle = FR;
+            int nextUp = UR;
+            int nextDown = DR;
+            int flip = 0;
+            unsigned upAmongOthers = 0;  // bit k: the k-th place outside the middle
+            unsigned other = 0;
+            for (unsigned i = 0; i < N_EDGE; ++i) {
+                const bool inMiddle = ((middle >> i) & 1U) != 0;
+                const bool inUp = ((up >> i) & 1U) != 0;
+                const int e = inMiddle ? nextMiddle++ : inUp ? nextUp++ : nextDown++;
+                const auto flipped = static_cast<int>(rng() & 1U);
+                edge[i] = static_cast<uint8_t>(2 * e + flipped);
+                if (i + 1 < N_EDGE) flip = 2 * flip + flipped;
+                if (!inMiddle) upAmongOthers |= (inUp ? 1U : 0U) << other++;
+            }
+            uint32_t rank = 0;
+            int found = 0;
+            for (int j = 7; j >= 0; --j)
+                if ((upAmongOthers >> j) & 1U) rank += static_cast<uint32_t>(Cnk(7 - j, ++found));
+            const EdgePlaces places = edge_places(edge);
+            ASSERT_EQ(slice_of(places), slice_of_places(middle));
+            ASSERT_EQ(flip_of(places), flip);
+            const uint32_t layers = layers_of(edge);
+            ASSERT_EQ(layers, static_cast<uint32_t>(slice_of_places(middle)) * 70 + rank);
+            ASSERT_LT(layers, N_LAYERS);
+            seen[layers] = true;
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), N_LAYERS);
 }
 
 TEST(OptimalLevels, SizesAndTheLevelsInACache) {
