@@ -93,6 +93,9 @@ int open_temporary(const std::string& path, std::string& tmpPath) {
     return -1;
 }
 
+// Tables from this size on are mapped in large pages where the system can.
+constexpr std::size_t LARGE_TABLE_BYTES = std::size_t{256} << 20;
+
 // Writes the file through a temporary renamed into place; false (errno set) on failure.
 bool write_atomically(std::span<const std::byte> storage, const std::string& path) {
     std::string tmpPath;
@@ -100,6 +103,13 @@ bool write_atomically(std::span<const std::byte> storage, const std::string& pat
     if (file.get() < 0) return false;
     bool ok = write_all(file.get(), storage);
     int error = errno;
+    // The page cache keeps what was written in small pages, through which
+    // every process that maps a large table afterwards reads it, missing the
+    // address translation buffers on almost every lookup (a batch of optimal
+    // solves ran at half speed so). Once written out, those pages are let go:
+    // the next process reads the file afresh, into large pages.
+    if (ok && storage.size() >= LARGE_TABLE_BYTES && ::fdatasync(file.get()) == 0)
+        (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
     if (!file.close() && ok) {
         ok = false;
         error = errno;

@@ -49,6 +49,7 @@ struct PhaseOneCoordinates {
     int flip = 0;
     int twist = 0;
     int slice = 0;
+    friend bool operator==(const PhaseOneCoordinates&, const PhaseOneCoordinates&) = default;
 };
 
 // The slice coordinate of the places whose bit is set in `places` (bit j:
@@ -90,6 +91,10 @@ inline constexpr auto SLICE_OF_PLACES = [] {
         if (std::popcount(p) == 4) t[p] = static_cast<uint16_t>(slice_of_places(p));
     return t;
 }();
+// BITS_OF_NIBBLE[n]: the bits set in n (below 16), without the library
+// call that std::popcount becomes on processors of the base instruction set.
+inline constexpr std::array<uint8_t, 16> BITS_OF_NIBBLE{0, 1, 1, 2, 1, 2, 2, 3,
+                                                        1, 2, 2, 3, 2, 3, 3, 4};
 // FLIP_OF_FLIPPED[flipped & 0x7FF]: the flip coordinate, edge 0 its
 // highest digit (the last edge's follows from the others).
 inline constexpr auto FLIP_OF_FLIPPED = [] {
@@ -156,7 +161,7 @@ inline constexpr auto RANK_OF_FOUR = [] {
     for (unsigned nibble = 0; nibble < 3; ++nibble) {
         const unsigned o = (others >> (4 * nibble)) & 0xFU;
         among |= unsigned{SQUEEZE[o][(p.up >> (4 * nibble)) & 0xFU]} << k;
-        k += static_cast<unsigned>(std::popcount(o));
+        k += cubies_detail::BITS_OF_NIBBLE[o];
     }
     return static_cast<uint32_t>(slice_of(p)) * 70 + cubies_detail::RANK_OF_FOUR[among & 0xFFU];
 }

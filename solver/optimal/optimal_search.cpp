@@ -96,6 +96,24 @@ struct Views {
     }
 };
 
+// [m]: the views in which move m, made before the inverse, keeps every
+// coordinate its table reads (the table's target is a group the move is
+// in, and its coordinates stay the same when such a move comes first): a U
+// or D turn as seen along the view for every table, and at levels that
+// bound the inverses by the phase-one table, any half turn too.
+std::array<uint8_t, N_MOVE> same_inverse_views(const Views& views, bool phase1) {
+    std::array<uint8_t, N_MOVE> same{};
+    for (std::size_t m = 0; m < N_MOVE; ++m)
+        for (std::size_t v = 0; v < N_VIEW; ++v) {
+            const int seen = views.moves[v][m];
+            const int face = seen / N_POWER;
+            const bool upDown = face == U || face == D;
+            const bool half = seen % N_POWER == 1;
+            if (upDown || (phase1 && half)) same[m] = static_cast<uint8_t>(same[m] | 1U << v);
+        }
+    return same;
+}
+
 const Views& views() {
     static const Views v;
     return v;
@@ -257,6 +275,9 @@ struct Tables {
     const SolverTables& solver;
     const OptimalTables& opt;
     const Views& views;
+    // [m]: bit v set when move m leaves the distance of the inverse seen
+    // along view v as it was.
+    std::array<uint8_t, N_MOVE> sameInverse = same_inverse_views(views, INVERSE_PHASE1);
 
     [[nodiscard]] uint64_t phase1_entry(uint32_t slice, uint32_t flip, uint32_t twist) const {
         return class_entry(opt.sym->flipSliceClass[std::size_t{slice} * N_FLIP + flip], twist);
@@ -431,41 +452,65 @@ struct Tables {
     // child is kept when no bound cuts it off, so the bounds may be taken in
     // any order: the same children are kept.
     //
+    // A move after the cube is one before each inverse. Such a move can
+    // change an inverse's distance by more than one, so in general a
+    // parent's does not bound its child's; but where the move, as the view
+    // sees it, belongs to the target group of the inverse's table (a U or D
+    // turn; at levels 1 and 2 any half turn too), the inverse's coordinates
+    // stay the same, and so does its distance. Seen along the move's own
+    // axis the child's inverse is thus as far as its parent's: the children
+    // whose parent's inverse there has no moves to spare are cut off before
+    // any lookup (more than half of them where most nodes are), and the
+    // others look up two of their inverses, not three.
+    //
     // Most nodes are children of the last levels but one or two, where each
     // view of the cube cuts off about half the children left: the views are
     // bounded one at a time, each worked out and looked up only for the
-    // children the views before left, then the corners with the last view,
-    // then the inverses, the first two together and the last; the lookups
-    // of each stage are fetched ahead together, since each misses the
-    // caches. The corners are not read at all while `left` is no less than
-    // the largest distance their table holds.
+    // children the stages before left, then the corners with the last view,
+    // then the inverses that the move changes, together; the lookups of
+    // each stage are fetched ahead together, since each misses the caches.
+    // The corners are not read at all while `left` is no less than the
+    // largest distance their table holds.
     //
-    // A move after the cube is one before each inverse, which can change an
-    // inverse's distance by more than one, so a parent's does not bound its
-    // child's. The cube's own distances and the corners' change by at most
-    // one, so the lookups of a child whose parent's distance plus one is
-    // within `left` could be skipped; at level 3 that is so for about one
-    // view in twenty where most nodes are, and skipping them made no search
-    // faster.
+    // The cube's own distances and the corners' change by at most one, so
+    // the lookups of a child whose parent's distance plus one is within
+    // `left` could be skipped; at level 3 that is so for about one view in
+    // twenty where most nodes are, and skipping them made no search faster.
     template <std::size_t CAP>
     std::size_t within(Brood<CAP>& b, int left) const {
         constexpr std::size_t LAST = N_VIEW - 1;
-        // The first view, for every child.
-        const std::size_t count = b.count;
-        for (std::size_t j = 0; j < count; ++j) {
+        // The children whose parent's inverse is too far in a view where
+        // the move leaves the inverse's distance alone go at once; then the
+        // first view for the others.
+        std::size_t alive = 0;
+        for (std::size_t j = 0; j < b.count; ++j) {
+            const unsigned same = sameInverse[b.move[j]];
+            const Node& p = *b.parent[j];
+            bool ok = true;
+            for (std::size_t v = 0; v < N_VIEW; ++v)
+                ok &= (same >> v & 1U) == 0 || p.depth[N_VIEW + v] <= left;
+            if (ok) b.keep[alive++] = static_cast<uint16_t>(j);
+        }
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
             view_after(*b.parent[j], b.move[j], 0, b.child[j]);
             prefetch_class(b.child[j], 0);
         }
-        for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t a = 0; a < alive; ++a) {
+            const std::size_t j = b.keep[a];
             const Node& c = b.child[j];
             b.at[j][0] = forward_entry(c.edge[0], c.flip[0], c.twist[0]);
             forward_prefetch(b.at[j][0]);
         }
-        std::size_t alive = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            const int d = forward_distance(b.at[j][0], b.parent[j]->depth[0]);
-            b.child[j].depth[0] = static_cast<uint8_t>(d);
-            if (d <= left) b.keep[alive++] = static_cast<uint16_t>(j);
+        {
+            std::size_t still = 0;
+            for (std::size_t a = 0; a < alive; ++a) {
+                const std::size_t j = b.keep[a];
+                const int d = forward_distance(b.at[j][0], b.parent[j]->depth[0]);
+                b.child[j].depth[0] = static_cast<uint8_t>(d);
+                if (d <= left) b.keep[still++] = static_cast<uint16_t>(j);
+            }
+            alive = still;
         }
 
         // The middle views, one at a time, for the children left.
@@ -524,40 +569,40 @@ struct Tables {
         }
         alive = still;
 
-        constexpr std::size_t INVERSE_FIRST = 2;
-        // The inverses of the children left: the first two, then the last.
+        // The inverses of the children left: in the views where the move
+        // leaves the inverse's distance alone it is the parent's (the
+        // children whose parent's distance there was too large are gone
+        // already); the others' looked up together.
         for (std::size_t a = 0; a < alive; ++a) {
             const std::size_t j = b.keep[a];
-            for (std::size_t v = 0; v < INVERSE_FIRST; ++v) {
+            const unsigned same = sameInverse[b.move[j]];
+            for (std::size_t v = 0; v < N_VIEW; ++v) {
+                if ((same >> v & 1U) != 0) continue;
                 inverse_after(*b.parent[j], b.move[j], v, b.child[j]);
                 b.at[j][v] = inverse_entry(b.child[j].inverse[v]);
                 inverse_prefetch(b.at[j][v]);
             }
         }
-        still = 0;
-        for (std::size_t a = 0; a < alive; ++a) {
-            const std::size_t j = b.keep[a];
-            bool ok = true;
-            for (std::size_t v = 0; v < INVERSE_FIRST && ok; ++v) {
-                const int d = inverse_distance(b.at[j][v]);
-                b.child[j].depth[N_VIEW + v] = static_cast<uint8_t>(d);
-                ok = d <= left;
-            }
-            if (ok) b.keep[still++] = static_cast<uint16_t>(j);
-        }
-        alive = still;
-        for (std::size_t a = 0; a < alive; ++a) {
-            const std::size_t j = b.keep[a];
-            inverse_after(*b.parent[j], b.move[j], LAST, b.child[j]);
-            b.at[j][LAST] = inverse_entry(b.child[j].inverse[LAST]);
-            inverse_prefetch(b.at[j][LAST]);
-        }
         std::size_t kept = 0;
         for (std::size_t a = 0; a < alive; ++a) {
             const std::size_t j = b.keep[a];
-            const int d = inverse_distance(b.at[j][LAST]);
-            b.child[j].depth[N_VIEW + LAST] = static_cast<uint8_t>(d);
-            if (d <= left) b.keep[kept++] = static_cast<uint16_t>(j);
+            const Node& p = *b.parent[j];
+            Node& c = b.child[j];
+            const unsigned same = sameInverse[b.move[j]];
+            bool ok = true;
+            for (std::size_t v = 0; v < N_VIEW && ok; ++v) {
+                if ((same >> v & 1U) != 0) continue;
+                const int d = inverse_distance(b.at[j][v]);
+                c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
+                ok = d <= left;
+            }
+            if (!ok) continue;
+            for (std::size_t v = 0; v < N_VIEW; ++v) {
+                if ((same >> v & 1U) == 0) continue;
+                inverse_after(p, b.move[j], v, c);
+                c.depth[N_VIEW + v] = p.depth[N_VIEW + v];
+            }
+            b.keep[kept++] = static_cast<uint16_t>(j);
         }
         return kept;
     }

@@ -309,16 +309,18 @@ class Session:
         subprocess.run([XDOTOOL, *map(str, args)], env=self.env, check=True)
 
     @staticmethod
-    def click_steps(window, x, y):
+    def click_steps(window, x, y, hold=0.05):
         # The frame reads the mouse at its start and tests the button after
-        # drawing, so the press must come a few frames after the move.
+        # drawing, so the press must come a few frames after the move, and
+        # last into a frame of its own: a press and its release that reach
+        # the program between the same two frames are never seen.
         return ["mousemove", "--window", window, x, y, "sleep", "0.05",
-                "mousedown", "1", "sleep", "0.05", "mouseup", "1", "sleep", "0.02"]
+                "mousedown", "1", "sleep", str(hold), "mouseup", "1", "sleep", "0.02"]
 
-    def click(self, *points):
+    def click(self, *points, hold=0.05):
         steps = []
         for x, y in points:
-            steps += self.click_steps(self.window, x, y)
+            steps += self.click_steps(self.window, x, y, hold)
         self.xdo(*steps)
 
     def drag(self, points):
@@ -440,12 +442,32 @@ def first_run(session, references, screenshot_out):
     inside = shot.colours_in(*count_box(4))
     check(PINK in inside and BLACK not in inside, "the green count of 12 is drawn in pink")
 
-    # Paint the scrambled cube sticker by sticker, colour by colour.
-    for k in range(6):
-        stickers = [s for s in range(54) if expected_sticker_entry(s) == k]
-        session.click(swatch_centre(k), *[sticker_centre(s) for s in stickers])
+    # Paint the scrambled cube sticker by sticker, colour by colour. On a
+    # loaded machine a frame can outlast a short click, which the program
+    # then never sees; a sticker left so is clicked again, held longer, and
+    # the retry is reported.
+    def paint(stickers, hold):
+        for k in range(6):
+            mine = [s for s in stickers if expected_sticker_entry(s) == k]
+            if mine:
+                session.click(swatch_centre(k), *[sticker_centre(s) for s in mine], hold=hold)
+
+    def wrongly_painted(shot):
+        return [s for s in range(54)
+                if shot.at(*sticker_centre(s)) != PALETTE[expected_sticker_entry(s)]]
+
+    paint(range(54), 0.05)
     png, shot = session.screenshot()
-    wrong = [s for s in range(54) if shot.at(*sticker_centre(s)) != PALETTE[expected_sticker_entry(s)]]
+    wrong = wrongly_painted(shot)
+    for attempt in range(2):
+        if not wrong:
+            break
+        print("stickers %s missed a click; clicking them again" % wrong, file=sys.stderr)
+        paint(wrong, 0.2)
+        if 5 not in {expected_sticker_entry(s) for s in wrong}:
+            session.click(swatch_centre(5), hold=0.2)
+        png, shot = session.screenshot()
+        wrong = wrongly_painted(shot)
     check(not wrong, "every sticker shows its painted colour (wrong: %s)" % wrong)
     for k in range(6):
         inside = shot.colours_in(*count_box(k))

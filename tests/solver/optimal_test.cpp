@@ -573,6 +573,35 @@ TEST(EdgeCoordinates, FollowTheCubeAndItsSymmetries) {
     }
 }
 
+// A move made before a cube (a move of the inverse's parent made after it
+// is one made before the inverse) that the target of a table holds leaves
+// every coordinate that table reads as it was: U and D turns for every
+// level's tables, any half turn for the phase-one coordinates. The search
+// takes the inverse's distance from its parent's there without a lookup.
+TEST(EdgeCoordinates, MovesOfTheTargetMadeBeforeACubeKeepItsCoordinates) {
+    TableWorkers workers(4);
+    const EdgeCoordinate sorted = build_edge_coordinate(EdgeCoordinateKind::SortedSlice, workers);
+    std::mt19937_64 rng(12);
+    for (int n = 0; n < 200; ++n) {
+        const cubiecube_t cube = toCubieCube(get_facecube_fromstring(random_cube(rng)));
+        const Cubies q = cubies_of(cube);
+        for (int m = 0; m < N_MOVE; ++m) {
+            SCOPED_TRACE(m);
+            cubiecube_t before = get_cubiecube();
+            apply_move(before, m);
+            multiply(before, cube);
+            const Cubies b = cubies_of(before);
+            const bool upDown = m / N_POWER == U || m / N_POWER == D;
+            const bool half = m % N_POWER == 1;
+            EXPECT_EQ(upDown || half, coordinates_of(b) == coordinates_of(q));
+            EXPECT_EQ(upDown, layers_of(b.edge) == layers_of(q.edge));
+            if (upDown) {
+                EXPECT_EQ(sorted.value_of(b.edge), sorted.value_of(q.edge));
+            }
+        }
+    }
+}
+
 // The coordinates read off the edge bytes at once, against their plain
 // definitions, on every arrangement of the middle-layer and the U-layer
 // edges' places (flips at random): the stored tables of level 3 are
