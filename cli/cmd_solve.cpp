@@ -106,7 +106,7 @@ constexpr std::string_view kDescription =
     "first in a fixed move order at the fewest moves, the same for every number\n"
     "of threads. It needs the tables of an optimal level in the cache directory\n"
     "(see 'kelvaro-cli tables'): --level L picks one (1: 73 MB, 2: 956 MB,\n"
-    "3: 5.1 GB; the larger, the faster), by default the largest complete there,\n"
+    "3: 2.6 GB; the higher, the faster), by default the highest complete there,\n"
     "else level 1; the tables missing are generated there first. A solve takes\n"
     "from milliseconds to hours a cube.\n"
     "With --budget S too, the two-phase solution comes first and after S seconds\n"

@@ -31,7 +31,7 @@ constexpr std::string_view kDescription =
     "with a progress bar; first their size and the time their generation takes\n"
     "are stated on standard error. The levels, each faster than the one before:\n"
     "1: 73 MB, made in a second; 2: 956 MB, made in about half a minute on 15\n"
-    "processors; 3: 5.1 GB, made in about a minute and a half on 15. A level\n"
+    "processors; 3: 2.6 GB, made in about a minute and a half on 15. A level\n"
     "whose tables are not in the cache and do not fit in the memory free now is\n"
     "refused (exit status 1) before anything is made.\n"
     "\n"

@@ -664,7 +664,7 @@ class Solver:
     acceleration tables (extra files in the same directory), with which it
     gives the same answers faster; threads is the most threads it uses
     (0: one per usable processor, at most MAX_THREADS); optimal_level is
-    the table level of its optimal solves (1: 73 MB, 2: 956 MB, 3: 5.1 GB,
+    the table level of its optimal solves (1: 73 MB, 2: 956 MB, 3: 2.6 GB,
     each faster than the one before; 0: the largest whose tables are all
     in cache_dir, else 1), whose missing tables are made on the first
     optimal solve.

@@ -162,9 +162,12 @@ inline constexpr std::size_t OPTIMAL_TABLE_BYTES = 73'481'013;
 // its search visits fewer positions, for more memory:
 //   1: the phase-one distance and the corners' distance (73 MB);
 //   2: level 1 and the distance to the phase-one subgroup with the
-//      middle-layer edges in their own places (956 MB);
-//   3: the corners' distance and the distance to the phase-one subgroup with
-//      every edge in its own layer (5.1 GB).
+//      middle-layer edges in their own places (956 MB in all);
+//   3: level 1 and the distance to the phase-one subgroup with every edge
+//      in its own layer (2.6 GB in all).
+// Levels 2 and 3 hold their distance in bands (level 3: at most 9 moves,
+// 10, 11, 12 or more; level 2: one move lower), as close a bound as the
+// distance itself wherever the search cuts off most cubes.
 inline constexpr int OPTIMAL_LEVELS = 3;
 
 struct OptimalLevel {

@@ -34,7 +34,11 @@ echo "tsan: solve --threads 8 on $cubes random cubes"
 "$cli" random "$cubes" --seed 3 >"$work/cubes"
 "$cli" solve --threads 8 --cache "$work/cache" <"$work/cubes" >"$work/answers-8" 2>"$work/solve.log" ||
   { cat "$work/solve.log"; exit 1; }
-"$cli" solve --threads 1 --cache "$work/cache" <"$work/cubes" >"$work/answers-1"
+# The answers of one thread, which has nothing to race with: from the normal
+# build when it is there (in a fraction of the time), else from this one.
+reference=build/test/cli/kelvaro-cli
+[ -x "$reference" ] || reference=$cli
+"$reference" solve --threads 1 --cache "$work/cache" <"$work/cubes" >"$work/answers-1"
 cmp "$work/answers-1" "$work/answers-8"
 [ "$(wc -l <"$work/answers-8")" -eq "$cubes" ]
 

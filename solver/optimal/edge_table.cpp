@@ -1,5 +1,6 @@
 #include "edge_table.h"
 
+#include <algorithm>
 #include <span>
 
 namespace kelvaro {
@@ -42,45 +43,14 @@ struct EdgeSpace {
 
 }  // namespace
 
-int EdgeTable::distance(uint32_t edge, uint32_t flip, uint32_t twist,
-                        const SearchTables& st) const {
-    if (nibbles) return static_cast<int>(code(edge, flip, twist));
-    int depth = 0;
-    // The distance is counted by walking down to a cube of distance 0: each
-    // step goes to a neighbour one closer, whose code is one less mod 3.
-    unsigned now = code(edge, flip, twist);
-    // A damaged table could leave no way down: the walk gives up after
-    // more steps than any cube needs.
-    constexpr int MOST = 40;
-    while ((edge != edges->solved || flip != 0 || twist != 0) && depth < MOST) {
-        const unsigned down = (now + 2) % 3;
-        for (std::size_t m = 0; m < N_MOVE; ++m) {
-            const uint32_t e = edges->move[std::size_t{edge} * N_MOVE + m];
-            const uint32_t f = st.flipMove[std::size_t{flip} * N_MOVE + m];
-            const uint32_t t = st.twistMove[std::size_t{twist} * N_MOVE + m];
-            if (code(e, f, t) != down) continue;
-            edge = e;
-            flip = f;
-            twist = t;
-            now = down;
-            break;
-        }
-        ++depth;
-    }
-    return depth;
-}
-
 void generate_edge_table(const EdgeCoordinate& edges, const SymmetryTables& sym,
-                         const SearchTables& st, bool nibbles, uint8_t* out, TableWorkers& workers,
-                         const std::function<void(uint64_t)>& on_reached) {
-    const EdgeTable table{&edges, &sym, out, nibbles};
+                         const SearchTables& st, unsigned floor, uint8_t* out,
+                         TableWorkers& workers, const std::function<void(uint64_t)>& on_reached) {
+    const EdgeTable table{&edges, &sym, out, static_cast<uint8_t>(floor)};
     const EdgeSpace space{table, st};
-    const std::span<uint8_t> bytes(out, edge_table_bytes(edges.classes(), nibbles));
-    const uint64_t start = table.entry(edges.solved, 0, 0);
-    if (nibbles)
-        InPlaceFill<NibbleCode, EdgeSpace>(bytes, space).run(start, workers, on_reached);
-    else
-        InPlaceFill<Mod3Code, EdgeSpace>(bytes, space).run(start, workers, on_reached);
+    const std::span<uint8_t> bytes(out, edge_table_bytes(edges.classes()));
+    InPlaceFill<BandCode, EdgeSpace>(bytes, space, BandCode{floor})
+        .run(table.entry(edges.solved, 0, 0), workers, on_reached);
 }
 
 }  // namespace kelvaro

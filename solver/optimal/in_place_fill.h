@@ -1,7 +1,7 @@
 // A breadth-first fill of a distance table done in the table itself, with
-// no memory beside it: two-bit entries holding the distance mod 3, or
-// four-bit entries holding the distance itself (the first entry of a byte
-// in its low bits); the all-ones code marks an entry not reached yet.
+// no memory beside it: two-bit entries (the first entry of a byte in its
+// low bits) holding the band of the distance (BandCode); the all-ones code
+// marks an entry not reached yet.
 //
 // Pass d reaches depth d + 1. Forwards (while few entries are reached),
 // each entry coded as depth d visits its unreached neighbours; with codes
@@ -12,8 +12,6 @@
 // d, since an unreached entry is farther than d and neighbours differ by at
 // most one. Entries are set by an atomic AND of their byte, so a pass runs
 // on all workers at once and each entry is counted by the one that set it.
-// A four-bit table ends at depth 14: the entries farther keep the code 15,
-// which bounds their distance from below all the same.
 #pragma once
 
 #include <algorithm>
@@ -29,20 +27,21 @@
 
 namespace kelvaro {
 
-// Distances mod 3, four entries a byte.
-struct Mod3Code {
+// Bands of the distance, four entries a byte: 0 for at most `floor` moves,
+// 1 and 2 for floor + 1 and floor + 2, 3 (never reached) for more. Up to
+// the floor the fill codes the depths mod 3, shifted so that the floor's
+// code is 0; before the pass that reaches floor + 1, every entry reached is
+// merged into code 0, and that pass goes out from all of them (the
+// neighbours of the nearer ones are all reached already).
+struct BandCode {
     static constexpr unsigned BITS = 2;
     static constexpr unsigned UNREACHED = 3;
-    static constexpr unsigned LAST_DEPTH = ~0U;
-    [[nodiscard]] static constexpr unsigned code(unsigned depth) { return depth % 3; }
-};
-
-// Distances up to 14, two entries a byte.
-struct NibbleCode {
-    static constexpr unsigned BITS = 4;
-    static constexpr unsigned UNREACHED = 15;
-    static constexpr unsigned LAST_DEPTH = 14;
-    [[nodiscard]] static constexpr unsigned code(unsigned depth) { return depth; }
+    unsigned floor = 0;
+    [[nodiscard]] constexpr unsigned code(unsigned depth) const {
+        return depth <= floor ? (depth + 3 - floor % 3) % 3 : depth - floor;
+    }
+    [[nodiscard]] constexpr unsigned last_depth() const { return floor + 2; }
+    [[nodiscard]] constexpr unsigned merge_depth() const { return floor; }
 };
 
 // Entry i of a table of `Code` entries.
@@ -50,12 +49,6 @@ template <typename Code>
 [[nodiscard]] inline unsigned table_code(const uint8_t* table, uint64_t i) {
     constexpr unsigned PER_BYTE = 8 / Code::BITS;
     return (table[i / PER_BYTE] >> ((i % PER_BYTE) * Code::BITS)) & Code::UNREACHED;
-}
-
-// The depth of an entry coded mod 3 as `code`, next to an entry at `depth`.
-[[nodiscard]] constexpr int mod3_depth_beside(int depth, unsigned code) {
-    const int step = (static_cast<int>(code) - depth % 3 + 3) % 3;  // 0, +1 or -1 (as 2)
-    return step == 2 ? depth - 1 : depth + step;
 }
 
 // A space, as for the other fills:
@@ -67,7 +60,8 @@ class InPlaceFill {
   public:
     static constexpr unsigned PER_BYTE = 8 / Code::BITS;
 
-    InPlaceFill(std::span<uint8_t> table, const Space& space) : table_(table), space_(space) {}
+    InPlaceFill(std::span<uint8_t> table, const Space& space, Code codes = {})
+        : table_(table), space_(space), codes_(codes) {}
 
     // Fills the table with the distances from entry `start` on `workers`,
     // calling on_reached(n) on this thread with the entries reached since
@@ -80,14 +74,18 @@ class InPlaceFill {
             std::memset(table_.data() + from, 0xFF, std::min(CHUNK_BYTES, table_.size() - from));
         });
         const uint64_t entries = space_.entries();
-        uint64_t found = 1 + set_with_equivalents(start, Code::code(0));
+        uint64_t found = 1 + set_with_equivalents(start, codes_.code(0));
         uint64_t reached = found;
         on_reached(found);
         const std::size_t round = std::max<std::size_t>(workers.size() * 4, 16);
-        for (unsigned depth = 0; reached < entries && depth < Code::LAST_DEPTH; ++depth) {
+        for (unsigned depth = 0; reached < entries && depth < codes_.last_depth(); ++depth) {
+            if (depth == codes_.merge_depth()) {
+                workers.parallel_for(chunks, [&](std::size_t k) { merge_reached(k); });
+                found = reached;
+            }
             const bool backwards = entries - reached < found;
-            const unsigned code = Code::code(depth);
-            const unsigned next = Code::code(depth + 1);
+            const unsigned code = codes_.code(depth);
+            const unsigned next = codes_.code(depth + 1);
             uint64_t pass = 0;
             for (std::size_t first = 0; first < chunks; first += round) {
                 std::atomic<uint64_t> now{0};
@@ -129,6 +127,17 @@ class InPlaceFill {
         (void)set(i, code);
         space_.equivalents(i, [&](uint64_t k) { n += set(k, code) ? 1 : 0; });
         return n;
+    }
+    // Sets every reached entry of chunk k to code 0 (two-bit codes).
+    void merge_reached(std::size_t k) {
+        static_assert(Code::BITS == 2);
+        const std::size_t from = k * CHUNK_BYTES;
+        const std::size_t end = std::min(table_.size(), from + CHUNK_BYTES);
+        for (std::size_t b = from; b < end; ++b) {
+            const unsigned byte = table_[b];
+            const unsigned unreached = byte & byte >> 1 & 0x55U;
+            table_[b] = static_cast<uint8_t>(unreached * 3);
+        }
     }
     // Calls f(i) for each entry of chunk k whose code is `code`.
     template <typename F>
@@ -180,6 +189,7 @@ class InPlaceFill {
 
     std::span<uint8_t> table_;
     const Space& space_;
+    Code codes_;
 };
 
 }  // namespace kelvaro

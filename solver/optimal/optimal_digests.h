@@ -9,7 +9,7 @@ namespace kelvaro::digest {
 
 inline constexpr uint64_t OptPhase1_Prun = 0x7af581e45bca6934;
 inline constexpr uint64_t OptCorner_Prun = 0x165d239d4409ad64;
-inline constexpr uint64_t OptSorted_Prun = 0xe67bc7f59a327ac3;
-inline constexpr uint64_t OptLayers_Prun = 0x2e6617e310aed9e0;
+inline constexpr uint64_t OptSortedBand_Prun = 0x5adc98dc73cd4efc;
+inline constexpr uint64_t OptLayersBand_Prun = 0x60302f22c4ece4e9;
 
 }  // namespace kelvaro::digest

@@ -224,9 +224,8 @@ struct Stabiliser {
 // A cube of the search: the coordinates of the cube seen along each axis
 // (flip, twist, and the edge coordinate of the level's table for the cube
 // itself: the slice coordinate at level 1), its corners, the inverse of the
-// cube seen along each axis, and the distances the level's tables give for
-// the cube seen along each axis and for those inverses (at level 2 each
-// child's follow from its parent's).
+// cube seen along each axis, and the bounds the level's tables give for
+// the cube seen along each axis and for those inverses.
 struct Node {
     std::array<uint16_t, N_VIEW> flip{};
     std::array<uint16_t, N_VIEW> twist{};
@@ -264,12 +263,11 @@ using Grandchildren = Brood<N_MOVE * N_MOVE>;
 template <int LEVEL>
 struct Tables {
     static_assert(LEVEL >= 1 && LEVEL <= OPTIMAL_LEVELS);
-    // The cube itself is bounded by the phase-one table, by the edge table
-    // mod 3, or by the edge table in nibbles; the inverses by the phase-one
-    // table or by the edge table in nibbles.
-    static constexpr bool FORWARD_PHASE1 = LEVEL == 1;
-    static constexpr bool FORWARD_MOD3 = LEVEL == 2;
-    static constexpr bool INVERSE_PHASE1 = LEVEL <= 2;
+    // The cube and its inverses are bounded by the phase-one table at level
+    // 1, else by the bands of the level's edge table, with the phase-one
+    // table below their first band.
+    static constexpr bool PHASE1 = LEVEL == 1;
+    static constexpr bool BANDS = !PHASE1;
 
     const SearchTables& st;
     const SolverTables& solver;
@@ -277,7 +275,7 @@ struct Tables {
     const Views& views;
     // [m]: bit v set when move m leaves the distance of the inverse seen
     // along view v as it was.
-    std::array<uint8_t, N_MOVE> sameInverse = same_inverse_views(views, INVERSE_PHASE1);
+    std::array<uint8_t, N_MOVE> sameInverse = same_inverse_views(views, PHASE1);
 
     [[nodiscard]] uint64_t phase1_entry(uint32_t slice, uint32_t flip, uint32_t twist) const {
         return class_entry(opt.sym->flipSliceClass[std::size_t{slice} * N_FLIP + flip], twist);
@@ -290,58 +288,76 @@ struct Tables {
     [[nodiscard]] int phase1_distance(uint64_t entry) const {
         return getPruning(opt.phase1, static_cast<uint32_t>(entry));
     }
-    [[nodiscard]] int nibble_distance(uint64_t entry) const {
-        return static_cast<int>(table_code<NibbleCode>(opt.edges.data, entry));
+    [[nodiscard]] int band_distance(uint64_t entry) const {
+        return opt.edges.band_bound(table_code<BandCode>(opt.edges.data, entry));
+    }
+    // The band "at most `floor` moves" bounds nothing. Where a cube of it
+    // could still be cut off (fewer than `floor` moves left), its phase-one
+    // distance, never more than its distance to the smaller subgroup of the
+    // bands, bounds it instead: the cube seen along view v, bound `d` from
+    // its band ...
+    [[nodiscard]] int forward_or_phase1(int d, const Node& c, std::size_t v, int left) const {
+        if constexpr (BANDS)
+            if (d == 0 && left < opt.edges.floor)
+                return phase1_distance(
+                    phase1_entry(opt.edges.edges->slice[c.edge[v]], c.flip[v], c.twist[v]));
+        return d;
+    }
+    // ... and an inverse.
+    [[nodiscard]] int inverse_or_phase1(int d, const Cubies& inverse, int left) const {
+        if constexpr (BANDS)
+            if (d == 0 && left < opt.edges.floor) {
+                const EdgePlaces places = edge_places(inverse.edge);
+                return phase1_distance(phase1_entry(
+                    static_cast<uint32_t>(slice_of(places)), static_cast<uint32_t>(flip_of(places)),
+                    static_cast<uint32_t>(twist_of(inverse.corner))));
+            }
+        return d;
     }
 
     // ---- The bound of the cube seen along a view ----
     [[nodiscard]] uint32_t edge_of(const std::array<uint8_t, N_EDGE>& edge) const {
-        if constexpr (FORWARD_PHASE1)
+        if constexpr (PHASE1)
             return static_cast<uint32_t>(coordinates_of(Cubies{{}, edge}).slice);
         else
             return opt.edges.edges->value_of(edge);
     }
     [[nodiscard]] uint32_t solved_edge() const {
-        if constexpr (FORWARD_PHASE1)
+        if constexpr (PHASE1)
             return 0;
         else
             return opt.edges.edges->solved;
     }
     [[nodiscard]] uint16_t edge_after(uint16_t edge, std::size_t m) const {
-        if constexpr (FORWARD_PHASE1)
+        if constexpr (PHASE1)
             return st.sliceMove[std::size_t{edge} * N_MOVE + m];
         else
             return opt.edges.edges->move[std::size_t{edge} * N_MOVE + m];
     }
     [[nodiscard]] uint64_t forward_entry(uint32_t edge, uint32_t flip, uint32_t twist) const {
-        if constexpr (FORWARD_PHASE1)
+        if constexpr (PHASE1)
             return phase1_entry(edge, flip, twist);
         else
             return opt.edges.entry(edge, flip, twist);
     }
     void forward_prefetch(uint64_t entry) const {
-        if constexpr (FORWARD_PHASE1)
+        if constexpr (PHASE1)
             __builtin_prefetch(opt.phase1 + (entry >> 1));
-        else if constexpr (FORWARD_MOD3)
-            __builtin_prefetch(opt.edges.data + (entry >> 2));
         else
-            __builtin_prefetch(opt.edges.data + (entry >> 1));
+            __builtin_prefetch(opt.edges.data + (entry >> 2));
     }
     // Fetches ahead the class lookup of view v of c, where the entry needs one.
     void prefetch_class(const Node& c, std::size_t v) const {
-        if constexpr (FORWARD_PHASE1)
+        if constexpr (PHASE1)
             __builtin_prefetch(
                 &opt.sym->flipSliceClass[std::size_t{c.edge[v]} * N_FLIP + c.flip[v]]);
     }
-    // The distance of entry `entry`, that of the cube one move before being
-    // `before`.
-    [[nodiscard]] int forward_distance(uint64_t entry, int before) const {
-        if constexpr (FORWARD_PHASE1)
+    // The bound of entry `entry`.
+    [[nodiscard]] int forward_distance(uint64_t entry) const {
+        if constexpr (PHASE1)
             return phase1_distance(entry);
-        else if constexpr (FORWARD_MOD3)
-            return mod3_depth_beside(before, table_code<Mod3Code>(opt.edges.data, entry));
         else
-            return nibble_distance(entry);
+            return band_distance(entry);
     }
 
     // ---- The bound of the inverse seen along a view ----
@@ -349,22 +365,22 @@ struct Tables {
         const EdgePlaces places = edge_places(inverse.edge);
         const auto flip = static_cast<uint32_t>(flip_of(places));
         const auto twist = static_cast<uint32_t>(twist_of(inverse.corner));
-        if constexpr (INVERSE_PHASE1)
+        if constexpr (PHASE1)
             return phase1_entry(static_cast<uint32_t>(slice_of(places)), flip, twist);
         else
             return opt.edges.entry(opt.edges.edges->value_of(inverse.edge, places), flip, twist);
     }
     void inverse_prefetch(uint64_t entry) const {
-        if constexpr (INVERSE_PHASE1)
+        if constexpr (PHASE1)
             __builtin_prefetch(opt.phase1 + (entry >> 1));
         else
-            __builtin_prefetch(opt.edges.data + (entry >> 1));
+            __builtin_prefetch(opt.edges.data + (entry >> 2));
     }
     [[nodiscard]] int inverse_distance(uint64_t entry) const {
-        if constexpr (INVERSE_PHASE1)
+        if constexpr (PHASE1)
             return phase1_distance(entry);
         else
-            return nibble_distance(entry);
+            return band_distance(entry);
     }
 
     [[nodiscard]] Node root(const cubiecube_t& cube) const {
@@ -374,17 +390,13 @@ struct Tables {
             n.flip[v] = static_cast<uint16_t>(getFlip(seen));
             n.twist[v] = static_cast<uint16_t>(getTwist(seen));
             n.edge[v] = static_cast<uint16_t>(edge_of(cubies_of(seen).edge));
-            if constexpr (FORWARD_MOD3)
-                n.depth[v] =
-                    static_cast<uint8_t>(opt.edges.distance(n.edge[v], n.flip[v], n.twist[v], st));
-            else
-                n.depth[v] = static_cast<uint8_t>(
-                    forward_distance(forward_entry(n.edge[v], n.flip[v], n.twist[v]), 0));
+            n.depth[v] = static_cast<uint8_t>(forward_or_phase1(
+                forward_distance(forward_entry(n.edge[v], n.flip[v], n.twist[v])), n, v, 0));
             cubiecube_t inverse;
             invCubieCube(seen, inverse);
             n.inverse[v] = cubies_of(inverse);
-            n.depth[N_VIEW + v] =
-                static_cast<uint8_t>(inverse_distance(inverse_entry(n.inverse[v])));
+            n.depth[N_VIEW + v] = static_cast<uint8_t>(
+                inverse_or_phase1(inverse_distance(inverse_entry(n.inverse[v])), n.inverse[v], 0));
         }
         n.URFtoDLF = static_cast<uint16_t>(getURFtoDLF(cube));
         n.parity = static_cast<uint8_t>(cornerParity(cube));
@@ -434,14 +446,15 @@ struct Tables {
         forward_after(n, m, c);
         if (corner_bound(c) > left) return false;
         for (std::size_t v = 0; v < N_VIEW; ++v) {
-            const int d =
-                forward_distance(forward_entry(c.edge[v], c.flip[v], c.twist[v]), n.depth[v]);
+            const int d = forward_or_phase1(
+                forward_distance(forward_entry(c.edge[v], c.flip[v], c.twist[v])), c, v, left);
             if (d > left) return false;
             c.depth[v] = static_cast<uint8_t>(d);
         }
         for (std::size_t v = 0; v < N_VIEW; ++v) {
             inverse_after(n, m, v, c);
-            const int d = inverse_distance(inverse_entry(c.inverse[v]));
+            const int d = inverse_or_phase1(inverse_distance(inverse_entry(c.inverse[v])),
+                                            c.inverse[v], left);
             if (d > left) return false;
             c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
         }
@@ -456,7 +469,7 @@ struct Tables {
     // change an inverse's distance by more than one, so in general a
     // parent's does not bound its child's; but where the move, as the view
     // sees it, belongs to the target group of the inverse's table (a U or D
-    // turn; at levels 1 and 2 any half turn too), the inverse's coordinates
+    // turn; at level 1 any half turn too), the inverse's coordinates
     // stay the same, and so does its distance. Seen along the move's own
     // axis the child's inverse is thus as far as its parent's: the children
     // whose parent's inverse there has no moves to spare are cut off before
@@ -506,7 +519,7 @@ struct Tables {
             std::size_t still = 0;
             for (std::size_t a = 0; a < alive; ++a) {
                 const std::size_t j = b.keep[a];
-                const int d = forward_distance(b.at[j][0], b.parent[j]->depth[0]);
+                const int d = forward_or_phase1(forward_distance(b.at[j][0]), b.child[j], 0, left);
                 b.child[j].depth[0] = static_cast<uint8_t>(d);
                 if (d <= left) b.keep[still++] = static_cast<uint16_t>(j);
             }
@@ -529,7 +542,7 @@ struct Tables {
             std::size_t still = 0;
             for (std::size_t a = 0; a < alive; ++a) {
                 const std::size_t j = b.keep[a];
-                const int d = forward_distance(b.at[j][v], b.parent[j]->depth[v]);
+                const int d = forward_or_phase1(forward_distance(b.at[j][v]), b.child[j], v, left);
                 b.child[j].depth[v] = static_cast<uint8_t>(d);
                 if (d <= left) b.keep[still++] = static_cast<uint16_t>(j);
             }
@@ -561,7 +574,8 @@ struct Tables {
         std::size_t still = 0;
         for (std::size_t a = 0; a < alive; ++a) {
             const std::size_t j = b.keep[a];
-            const int d = forward_distance(b.at[j][LAST], b.parent[j]->depth[LAST]);
+            const int d =
+                forward_or_phase1(forward_distance(b.at[j][LAST]), b.child[j], LAST, left);
             b.child[j].depth[LAST] = static_cast<uint8_t>(d);
             if (d <= left && (!corners || getPruning(opt.corners, static_cast<uint32_t>(
                                                                       b.at[j][N_VIEW])) <= left))
@@ -592,7 +606,7 @@ struct Tables {
             bool ok = true;
             for (std::size_t v = 0; v < N_VIEW && ok; ++v) {
                 if ((same >> v & 1U) != 0) continue;
-                const int d = inverse_distance(b.at[j][v]);
+                const int d = inverse_or_phase1(inverse_distance(b.at[j][v]), c.inverse[v], left);
                 c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
                 ok = d <= left;
             }
@@ -600,9 +614,11 @@ struct Tables {
             for (std::size_t v = 0; v < N_VIEW; ++v) {
                 if ((same >> v & 1U) == 0) continue;
                 inverse_after(p, b.move[j], v, c);
-                c.depth[N_VIEW + v] = p.depth[N_VIEW + v];
+                const int d = inverse_or_phase1(p.depth[N_VIEW + v], c.inverse[v], left);
+                c.depth[N_VIEW + v] = static_cast<uint8_t>(d);
+                ok = ok && d <= left;
             }
-            b.keep[kept++] = static_cast<uint16_t>(j);
+            if (ok) b.keep[kept++] = static_cast<uint16_t>(j);
         }
         return kept;
     }

@@ -27,11 +27,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What fills each table.
-enum class Filling : uint8_t { Phase1, Corners, SortedSlice, Layers };
+enum class Filling : uint8_t { Phase1, Corners, SortedSliceBands, LayersBands };
 
 struct LevelTable {
     MappedTableEntry file;
     Filling filling;
+    unsigned floor = 0;  // of an edge table's bands
 };
 
 // A level's tables, at most three.
@@ -46,23 +47,26 @@ constexpr LevelTable PHASE1{{OPT_PHASE1_TABLE, PHASE1_NIBBLE_BYTES, digest::OptP
                             Filling::Phase1};
 constexpr LevelTable CORNERS{{OPT_CORNER_TABLE, CORNER_EXACT_BYTES, digest::OptCorner_Prun},
                              Filling::Corners};
-constexpr LevelTable SORTED{
-    {OPT_SORTED_TABLE, edge_table_bytes(N_SORTED_SLICE_CLASS, false), digest::OptSorted_Prun},
-    Filling::SortedSlice};
-constexpr LevelTable LAYERS{
-    {OPT_LAYERS_TABLE, edge_table_bytes(N_LAYERS_CLASS, true), digest::OptLayers_Prun},
-    Filling::Layers};
+constexpr LevelTable SORTED_BANDS{
+    {OPT_SORTED_BAND_TABLE, edge_table_bytes(N_SORTED_SLICE_CLASS), digest::OptSortedBand_Prun},
+    Filling::SortedSliceBands,
+    SORTED_BAND_FLOOR};
+constexpr LevelTable LAYERS_BANDS{
+    {OPT_LAYERS_BAND_TABLE, edge_table_bytes(N_LAYERS_CLASS), digest::OptLayersBand_Prun},
+    Filling::LayersBands,
+    LAYERS_BAND_FLOOR};
 
-// Each level's tables, the one that bounds the cube itself first; at level
-// 2 the phase-one table bounds the inverses (see OptimalTables).
+// Each level's tables, the edge table first at levels 2 and 3, where the
+// phase-one table bounds what the first band leaves unbounded (see
+// OptimalTables).
 constexpr std::array<LevelTables, OPTIMAL_LEVELS> LEVELS{{
     {2, {PHASE1, CORNERS}},
-    {3, {SORTED, PHASE1, CORNERS}},
-    {2, {LAYERS, CORNERS}},
+    {3, {SORTED_BANDS, PHASE1, CORNERS}},
+    {3, {LAYERS_BANDS, PHASE1, CORNERS}},
 }};
 
 // As measured on a 15-core server (user time of the generation).
-constexpr std::array<double, OPTIMAL_LEVELS> GENERATION_CPU_SECONDS{15, 350, 870};
+constexpr std::array<double, OPTIMAL_LEVELS> GENERATION_CPU_SECONDS{15, 260, 930};
 // Beside the tables: the symmetry and coordinate tables, and the bitmaps
 // of the fills of the phase-one and corner tables.
 constexpr std::size_t GENERATION_EXTRA_BYTES = std::size_t{96} << 20;
@@ -160,7 +164,7 @@ std::optional<std::string> memory_unfit(uint64_t needed) {
 }
 
 const EdgeCoordinate& edge_coordinate(Optimal& opt, Filling filling, TableWorkers& workers) {
-    const bool sorted = filling == Filling::SortedSlice;
+    const bool sorted = filling == Filling::SortedSliceBands;
     std::optional<EdgeCoordinate>& edges = opt.edges[sorted ? 0 : 1];
     if (!edges)
         edges = build_edge_coordinate(
@@ -168,6 +172,7 @@ const EdgeCoordinate& edge_coordinate(Optimal& opt, Filling filling, TableWorker
     return *edges;
 }
 
+// Fills `storage` with `table`.
 void generate(Filling filling, const LevelTable& table, Optimal& opt, uint8_t* storage,
               TableWorkers& workers, const MessageSink& sink) {
     if (filling == Filling::Phase1 || filling == Filling::Corners) {
@@ -184,9 +189,8 @@ void generate(Filling filling, const LevelTable& table, Optimal& opt, uint8_t* s
     AccelProgress progress(sink, table.file.name,
                            static_cast<std::size_t>(edge_table_entries(edges.classes()) >> 6));
     uint64_t reached = 0;
-    const bool nibbles = filling == Filling::Layers;
     generate_edge_table(
-        edges, opt.sym, search_tables(), nibbles, storage, workers, [&](uint64_t n) {
+        edges, opt.sym, search_tables(), table.floor, storage, workers, [&](uint64_t n) {
             progress.add(static_cast<std::size_t>(((reached + n) >> 6) - (reached >> 6)));
             reached += n;
         });
@@ -242,11 +246,11 @@ PreparationReport prepare_now(int level, std::string_view tableDir, const Messag
         t.level = level;
         t.sym = &opt.sym;
         t.corners = data[files.count - 1];
-        if (level == 1) t.phase1 = data[0];
-        if (level == 2) t.phase1 = data[1];
-        if (level > 1)
+        t.phase1 = data[level == 1 ? 0 : 1];
+        if (level > 1) {
             t.edges = {&edge_coordinate(opt, files.tables[0].filling, workers), &opt.sym, data[0],
-                       files.tables[0].filling == Filling::Layers};
+                       static_cast<uint8_t>(files.tables[0].floor)};
+        }
         g_ready[level_index(level)].store(&t, std::memory_order_release);
     }
     report.milliseconds = milliseconds_between(start, Clock::now());

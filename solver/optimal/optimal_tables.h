@@ -2,15 +2,16 @@
 // distance tables reduced by the 16 symmetries of the U-D axis that bound
 // from below the moves any cube needs.
 //
-// - OptPhase1_Prun (level 1): the exact phase-one distance (to the subgroup
-//   <U, D, R2, F2, L2, B2>) per flip-slice class and twist conjugated to the
-//   class representative, one nibble an entry: FlipSliceSym_Twist_Prun with
-//   whole distances in place of distances mod 3, so that any cube's
-//   distance is one lookup;
-// - OptSorted_Prun (level 2): the distance mod 3 to that subgroup with the
-//   middle-layer edges in their own places; OptLayers_Prun (level 3): the
-//   distance, in nibbles, to the subgroup with every edge in its own layer
-//   (edge_table.h);
+// - OptPhase1_Prun (every level): the exact phase-one distance (to the
+//   subgroup <U, D, R2, F2, L2, B2>) per flip-slice class and twist
+//   conjugated to the class representative, one nibble an entry:
+//   FlipSliceSym_Twist_Prun with whole distances in place of distances
+//   mod 3, so that any cube's distance is one lookup;
+// - the bands of the distance (edge_table.h) to a smaller subgroup:
+//   OptSortedBand_Prun (level 2: at most 8 moves, 9, 10, 11 or more), that
+//   subgroup with the middle-layer edges in their own places;
+//   OptLayersBand_Prun (level 3: at most 9 moves, 10, 11, 12 or more), with
+//   every edge in its own layer;
 // - OptCorner_Prun (every level): the distance of the corners alone per
 //   corner class and conjugated twist.
 //
@@ -37,8 +38,16 @@ namespace kelvaro {
 
 inline constexpr std::string_view OPT_PHASE1_TABLE = "OptPhase1_Prun";
 inline constexpr std::string_view OPT_CORNER_TABLE = "OptCorner_Prun";
-inline constexpr std::string_view OPT_SORTED_TABLE = "OptSorted_Prun";
-inline constexpr std::string_view OPT_LAYERS_TABLE = "OptLayers_Prun";
+inline constexpr std::string_view OPT_SORTED_BAND_TABLE = "OptSortedBand_Prun";
+inline constexpr std::string_view OPT_LAYERS_BAND_TABLE = "OptLayersBand_Prun";
+// The floors of the bands. Almost every entry is 9 to 12 moves from its
+// subgroup (level 2: 9: 8.8 %, 10: 49.2 %, 11: 40.7 %, 12: 0.3 %; level 3:
+// 9: 3.9 %, 10: 30.8 %, 11: 60.8 %, 12: 4.1 %), and most nodes are 9 to 11
+// moves from the end of a depth, where the bands bound as closely as the
+// distances; at level 2 so few entries are 12 that the bands are better
+// spent on 9.
+inline constexpr unsigned SORTED_BAND_FLOOR = 8;
+inline constexpr unsigned LAYERS_BAND_FLOOR = 9;
 static_assert(OPTIMAL_TABLE_BYTES == PHASE1_NIBBLE_BYTES + CORNER_EXACT_BYTES);
 
 // The classes of the two edge coordinates under the 16 symmetries.
@@ -46,14 +55,13 @@ inline constexpr std::size_t N_SORTED_SLICE_CLASS = 788;
 inline constexpr std::size_t N_LAYERS_CLASS = 2270;
 
 // Level 1 bounds the cube seen along each axis and its inverses by the
-// phase-one table; level 2 the cube by OptSorted_Prun (mod 3, followed move
-// by move) and the inverses by the phase-one table, since a move made
-// before a cube is no step in a table of moves made after it; level 3 both
-// by OptLayers_Prun, which holds whole distances. Every level adds the
-// corners' table.
+// phase-one table; levels 2 and 3 both by the bands of their edge table,
+// which need no distance before them, and by the phase-one table where
+// their first band bounds nothing. Every level adds the corners'
+// table.
 struct OptimalTables {
     int level = 1;
-    const uint8_t* phase1 = nullptr;  // levels 1, 2: nibbles, [flip-slice class * 2187 + twistConj]
+    const uint8_t* phase1 = nullptr;   // nibbles, [flip-slice class * 2187 + twistConj]
     const uint8_t* corners = nullptr;  // nibbles, [corner class * 2187 + twistConj]
     const SymmetryTables* sym = nullptr;
     EdgeTable edges;  // levels 2 and 3

@@ -458,34 +458,40 @@ TEST_F(OptimalTest, LimitsEndTheSearchWithTheBoundProvenSoFar) {
     expect_solves(hard, best);
 }
 
-// The edge tables of the slice coordinate, made in the table itself with
-// both codes: their distances are the phase-one distances, so they check
-// the fill, the symmetry reduction and the walk down a table mod 3, and, in
-// place of the larger tables, let the search of levels 2 and 3 run here
-// with the bounds of level 1.
+// The edge tables of the slice coordinate, made in the table itself: their
+// distances are the phase-one distances, so they check the fill, its bands
+// and the symmetry reduction, and, in place of the larger tables, let the
+// search of levels 2 and 3 run here with the bounds of level 1.
 struct SliceTables {
+    // The phase-one distances reach 12: with the bands above 9, the last
+    // band holds them exactly too, so levels 2 and 3 bound as level 1 does;
+    // the bands above 7 check the fill with a floor whose code is not 0
+    // mod 3 and a last band of several distances.
+    static constexpr unsigned FLOOR = 9;
+    static constexpr unsigned LOW_FLOOR = 7;
     EdgeCoordinate edges;
-    std::vector<uint8_t> mod3;
-    std::vector<uint8_t> nibbles;
+    std::vector<uint8_t> bands;
+    std::vector<uint8_t> lowBands;
     OptimalTables level2;
     OptimalTables level3;
+    EdgeTable low;
 
     explicit SliceTables(const OptimalTables& level1) {
         TableWorkers workers(4);
         edges = build_edge_coordinate(EdgeCoordinateKind::Slice, workers);
-        mod3.resize(edge_table_bytes(edges.classes(), false));
-        nibbles.resize(edge_table_bytes(edges.classes(), true));
         const auto none = [](uint64_t) {};
-        generate_edge_table(edges, *level1.sym, search_tables(), false, mod3.data(), workers, none);
-        generate_edge_table(edges, *level1.sym, search_tables(), true, nibbles.data(), workers,
+        bands.resize(edge_table_bytes(edges.classes()));
+        generate_edge_table(edges, *level1.sym, search_tables(), FLOOR, bands.data(), workers,
                             none);
+        lowBands.resize(edge_table_bytes(edges.classes()));
+        generate_edge_table(edges, *level1.sym, search_tables(), LOW_FLOOR, lowBands.data(),
+                            workers, none);
+        low = {&edges, level1.sym, lowBands.data(), LOW_FLOOR};
         level2 = level1;
         level2.level = 2;
-        level2.edges = {&edges, level1.sym, mod3.data(), false};
-        level3 = level1;
+        level2.edges = {&edges, level1.sym, bands.data(), FLOOR};
+        level3 = level2;
         level3.level = 3;
-        level3.phase1 = nullptr;
-        level3.edges = {&edges, level1.sym, nibbles.data(), true};
     }
 };
 
@@ -499,13 +505,14 @@ TEST_F(OptimalTest, SliceEdgeTablesHoldThePhaseOneDistancesAndSearchAsLevelOne) 
         cubes.push_back(toCubieCube(get_facecube_fromstring(cube)));
     for (const cubiecube_t& cube : cubes) {
         const PhaseOneCoordinates c = coordinates_of(cubies_of(cube));
-        const int expected = level1.phase1_distance(c.flip, c.twist, c.slice);
+        const auto expected =
+            static_cast<unsigned>(level1.phase1_distance(c.flip, c.twist, c.slice));
         const auto slice = static_cast<uint32_t>(c.slice);
         const auto flip = static_cast<uint32_t>(c.flip);
         const auto twist = static_cast<uint32_t>(c.twist);
-        ASSERT_EQ(t.level3.edges.distance(slice, flip, twist, search_tables()), expected)
+        ASSERT_EQ(t.level2.edges.code(slice, flip, twist), band_of(expected, t.FLOOR))
             << facelets_of(cube);
-        ASSERT_EQ(t.level2.edges.distance(slice, flip, twist, search_tables()), expected)
+        ASSERT_EQ(t.low.code(slice, flip, twist), band_of(expected, t.LOW_FLOOR))
             << facelets_of(cube);
     }
 
@@ -520,6 +527,9 @@ TEST_F(OptimalTest, SliceEdgeTablesHoldThePhaseOneDistancesAndSearchAsLevelOne) 
         SCOPED_TRACE(facelets);
         const SolveOutcome one = optimal(facelets);
         ASSERT_TRUE(one.solved());
+        // Level 2's tables hold the same distances, and level 3's bands
+        // bound as closely wherever they can cut a cube off, with the
+        // phase-one distance below them: the same search.
         for (const OptimalTables* level : {&t.level2, &t.level3}) {
             const SolveOutcome o =
                 solve_optimal_with(*level, facelets, options, nullptr, 0, nullptr, {}, nullptr);
