@@ -1,6 +1,5 @@
 #include "edge_table.h"
 
-#include <algorithm>
 #include <span>
 
 namespace kelvaro {

@@ -53,11 +53,6 @@ struct EdgeTable {
     [[nodiscard]] unsigned code(uint32_t edge, uint32_t flip, uint32_t twist) const {
         return code(entry(edge, flip, twist));
     }
-    // The distance that the band of the cube with these coordinates bounds
-    // from below.
-    [[nodiscard]] int bound(uint32_t edge, uint32_t flip, uint32_t twist) const {
-        return band_bound(code(edge, flip, twist));
-    }
 };
 
 // The band of distance `distance` above `floor` (see EdgeTable).

@@ -306,12 +306,8 @@ struct Tables {
     // ... and an inverse.
     [[nodiscard]] int inverse_or_phase1(int d, const Cubies& inverse, int left) const {
         if constexpr (BANDS)
-            if (d == 0 && left < opt.edges.floor) {
-                const EdgePlaces places = edge_places(inverse.edge);
-                return phase1_distance(phase1_entry(
-                    static_cast<uint32_t>(slice_of(places)), static_cast<uint32_t>(flip_of(places)),
-                    static_cast<uint32_t>(twist_of(inverse.corner))));
-            }
+            if (d == 0 && left < opt.edges.floor)
+                return phase1_distance(inverse_phase1_entry(inverse, edge_places(inverse.edge)));
         return d;
     }
 
@@ -361,14 +357,21 @@ struct Tables {
     }
 
     // ---- The bound of the inverse seen along a view ----
+    // The phase-one entry of an inverse whose edges stand at `places`.
+    [[nodiscard]] uint64_t inverse_phase1_entry(const Cubies& inverse,
+                                                const EdgePlaces& places) const {
+        return phase1_entry(static_cast<uint32_t>(slice_of(places)),
+                            static_cast<uint32_t>(flip_of(places)),
+                            static_cast<uint32_t>(twist_of(inverse.corner)));
+    }
     [[nodiscard]] uint64_t inverse_entry(const Cubies& inverse) const {
         const EdgePlaces places = edge_places(inverse.edge);
-        const auto flip = static_cast<uint32_t>(flip_of(places));
-        const auto twist = static_cast<uint32_t>(twist_of(inverse.corner));
         if constexpr (PHASE1)
-            return phase1_entry(static_cast<uint32_t>(slice_of(places)), flip, twist);
+            return inverse_phase1_entry(inverse, places);
         else
-            return opt.edges.entry(opt.edges.edges->value_of(inverse.edge, places), flip, twist);
+            return opt.edges.entry(opt.edges.edges->value_of(inverse.edge, places),
+                                   static_cast<uint32_t>(flip_of(places)),
+                                   static_cast<uint32_t>(twist_of(inverse.corner)));
     }
     void inverse_prefetch(uint64_t entry) const {
         if constexpr (PHASE1)
